@@ -1,0 +1,21 @@
+#include <iostream>
+
+#include "report.h"
+#include "trace_reader.h"
+
+int main() {
+  // Unsynchronised, std::cin reads large blocks straight into the reader's
+  // buffer and turns a failed read into badbit instead of a silent end.
+  std::ios::sync_with_stdio(false);
+  tracestat::RunState state;
+  if (tracestat::readTrace(std::cin, state) == tracestat::ReadStatus::readError) {
+    std::cerr << "Greska citanja ulaza" << std::endl;
+    return 1;
+  }
+  tracestat::printReport(std::cout, state);
+  if (!std::cout) {
+    std::cerr << "Greska pisanja izlaza" << std::endl;
+    return 1;
+  }
+  return 0;
+}
