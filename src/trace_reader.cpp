@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,81 @@ double convertOutOfRange(const char* first, const char* last) {
   return cLocale == nullptr ? 0.0 : strtod_l(copy.data(), nullptr, cLocale);
 }
 
+// Eight digit values, one a byte with the first digit in the lowest byte,
+// combined into their number: pairs, then quadruples, then the eight.
+constexpr std::uint64_t combineEightDigits(std::uint64_t values) {
+  values = values * 10 + (values >> 8);
+  return (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+struct DigitRun {
+  const char* end;      // the first character after the run
+  std::uint64_t value;  // wraps for runs of more than 19 digits
+};
+
+// Reads the run of decimal digits at p as the continuation of value. Where
+// eight bytes are there it tests and combines them as one word, which spares
+// a branch per digit.
+DigitRun readDigits(const char* p, const char* end, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    static constexpr std::array<std::uint64_t, 9> kPowersOfTen{1,      10,      100,      1000,     10000,
+                                                               100000, 1000000, 10000000, 100000000};
+    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t kTenAndUp = 0x7676767676767676;  // carries into bit 7 from 10 up
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t values = word ^ kZeros;  // a digit's byte becomes its value
+      const std::uint64_t others = (((values & kLowBits) + kTenAndUp) | values) & kHighBits;
+      const int count = std::countr_zero(others) / 8;  // 8 when all are digits
+      if (count == 0) {
+        break;
+      }
+      // Shifted up, the run gains leading zeros in place of what follows it.
+      value = value * kPowersOfTen[count] + combineEightDigits(values << (8 * (8 - count)));
+      p += count;
+      if (count < 8) {
+        return {p, value};
+      }
+    }
+  }
+  for (; p != end && isDigit(*p); ++p) {
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return {p, value};
+}
+
+constexpr int kMaxPlainDigits = 15;
+
+// Digits with an optional point among them, such as 517.204913: with at most
+// kMaxPlainDigits digits the digits form an integer below 2^53 and the power
+// of ten is at most 10^15, both exact doubles, so one division rounds exactly
+// as the full conversion would. Advances first past what it reads; returns
+// false when there are no digits or too many.
+bool readPlainDecimal(const char*& first, const char* end, double& value) {
+  static constexpr std::array<double, kMaxPlainDigits + 1> kPowersOfTen{
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  DigitRun run = readDigits(first, end, 0);
+  auto digitCount = run.end - first;
+  std::ptrdiff_t fractionDigits = 0;
+  if (run.end != end && *run.end == '.') {
+    const char* const fraction = run.end + 1;
+    run = readDigits(fraction, end, run.value);
+    fractionDigits = run.end - fraction;
+    digitCount += fractionDigits;
+  }
+  first = run.end;
+  if (digitCount == 0 || digitCount > kMaxPlainDigits) {
+    return false;
+  }
+  value = static_cast<double>(run.value) / kPowersOfTen[fractionDigits];
+  return true;
+}
+
 void endRun(RunState& state, double t) {
   state.simTime = t;
   state.queueUni.close(t);
@@ -73,20 +149,30 @@ constexpr std::array<EventRow, 9> kEventTable{{
 }  // namespace
 
 EntityId parseId(std::string_view text) noexcept {
-  const char* p = skipBlanks(text.data(), text.data() + text.size());
   const char* const end = text.data() + text.size();
+  const char* p = skipBlanks(text.data(), end);
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
     ++p;
   }
-  constexpr std::int64_t kMinMagnitude = -static_cast<std::int64_t>(std::numeric_limits<EntityId>::min());
-  constexpr std::int64_t kMaxMagnitude = std::numeric_limits<EntityId>::max();
-  std::int64_t magnitude = 0;
-  for (; p != end && isDigit(*p); ++p) {
-    magnitude = std::min(magnitude * 10 + (*p - '0'), kMinMagnitude);
+  while (p != end && *p == '0') {
+    ++p;
   }
-  return static_cast<EntityId>(negative ? -magnitude : std::min(magnitude, kMaxMagnitude));
+  // Eleven significant digits already lie beyond the 32-bit range, so the
+  // value is formed from at most eleven and saturated once.
+  constexpr std::ptrdiff_t kMaxDigits = 11;
+  const char* const stop = p + std::min(end - p, kMaxDigits);
+  std::int64_t magnitude = 0;
+  for (; p != stop && isDigit(*p); ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+  }
+  if (p == stop && p != end && isDigit(*p)) {
+    magnitude = std::numeric_limits<std::int64_t>::max();
+  }
+  constexpr std::int64_t kMin = std::numeric_limits<EntityId>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<EntityId>::max();
+  return static_cast<EntityId>(negative ? std::max(-magnitude, kMin) : std::min(magnitude, kMax));
 }
 
 double parseTime(std::string_view text) noexcept {
@@ -97,24 +183,27 @@ double parseTime(std::string_view text) noexcept {
     negative = *p == '-';
     ++p;
   }
-  // from_chars takes no '+' and would read a second sign itself.
-  if (p == end || *p == '+' || *p == '-') {
-    return 0.0;
-  }
   double value = 0.0;
-  const auto [last, error] = std::from_chars(p, end, value);
-  if (error == std::errc::invalid_argument) {
-    return 0.0;
-  }
-  if (error == std::errc::result_out_of_range) {
-    value = convertOutOfRange(p, last);
+  const char* plainEnd = p;
+  const bool plain = readPlainDecimal(plainEnd, end, value) &&
+                     (plainEnd == end || (!isDigit(*plainEnd) && *plainEnd != 'e' && *plainEnd != 'E'));
+  if (!plain) {
+    // from_chars takes no '+' and would read a second sign itself.
+    if (p == end || *p == '+' || *p == '-') {
+      return 0.0;
+    }
+    const auto [last, error] = std::from_chars(p, end, value);
+    if (error == std::errc::invalid_argument) {
+      return 0.0;
+    }
+    if (error == std::errc::result_out_of_range) {
+      value = convertOutOfRange(p, last);
+    }
   }
   return negative ? -value : value;
 }
 
 TraceLine splitTraceLine(std::string_view text) noexcept {
-  text = text.substr(0, kMaxLineLength);
-  text = text.substr(0, text.find('\0'));
   if (!text.empty() && text.back() == '\r') {
     text.remove_suffix(1);
   }
@@ -137,48 +226,92 @@ TraceLine splitTraceLine(std::string_view text) noexcept {
   return line;
 }
 
-void applyLine(std::string_view text, RunState& state) {
-  const TraceLine line = splitTraceLine(text);
+namespace {
+
+const EventRow* findEvent(std::string_view name) {
   for (const EventRow& row : kEventTable) {
-    if (row.name == line.name) {
-      row.apply(state, line.id, line.time);
-      return;
+    if (row.name == name) {
+      return &row;
     }
   }
+  return nullptr;
+}
+
+// Nearly every line a simulation writes has an identifier of plain digits
+// and a time of plain digits with a point that ends the line. Such fields
+// are read here in one pass from the comma that ends the name; for any
+// other shape splitTraceLine reads them, with the same result for this one.
+bool readCommonFields(const char* p, const char* end, EntityId& id, double& time) {
+  constexpr std::ptrdiff_t kMaxIdDigits = 9;  // always inside the 32-bit range
+  const auto [idEnd, digits] = readDigits(p, end, 0);
+  if (idEnd == p || idEnd - p > kMaxIdDigits || idEnd == end || *idEnd != ',') {
+    return false;
+  }
+  id = static_cast<EntityId>(digits);
+  const char* timeEnd = idEnd + 1;
+  return readPlainDecimal(timeEnd, end, time) && timeEnd == end;
+}
+
+}  // namespace
+
+void applyLine(std::string_view text, RunState& state) {
+  const auto* const begin = text.data();
+  const auto* const end = begin + text.size();
+  const auto* const comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));
+  if (comma == nullptr) {
+    const TraceLine line = splitTraceLine(text);
+    if (const EventRow* row = findEvent(line.name)) {
+      row->apply(state, line.id, line.time);
+    }
+    return;
+  }
+  // With a comma the name is what comes before it, whatever else the line holds.
+  const EventRow* const row = findEvent({begin, comma});
+  if (row == nullptr) {
+    return;
+  }
+  EntityId id = 0;
+  double time = 0.0;
+  if (!readCommonFields(comma + 1, end, id, time)) {
+    const TraceLine line = splitTraceLine(text);
+    id = line.id;
+    time = line.time;
+  }
+  row->apply(state, id, time);
 }
 
 ReadStatus readTrace(std::istream& in, RunState& state) {
   // Lines are applied where they lie in the block; only an unfinished line at
-  // the block's end, at most kMaxLineLength characters, moves to the front.
-  std::vector<char> buffer(kReadBlockSize);
+  // the block's end, shorter than kMaxLineLength, moves to the front. The
+  // block has room for a NUL after its data, where strchrnul stops.
+  std::vector<char> buffer(kReadBlockSize + 1);
   std::size_t kept = 0;
-  bool skipping = false;  // inside the part of an overlong line beyond its text
+  bool skipping = false;  // inside the part of a line beyond its text
   while (in.good()) {
-    in.read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
+    in.read(buffer.data() + kept, static_cast<std::streamsize>(kReadBlockSize - kept));
     if (in.bad()) {
       return ReadStatus::readError;
     }
+    char* const end = buffer.data() + kept + in.gcount();
+    *end = '\0';
     const char* p = buffer.data();
-    const char* const end = p + kept + in.gcount();
-    for (;;) {
-      const auto* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    while (p != end) {
       if (skipping) {
-        if (newline == nullptr) {
-          p = end;
-          break;
-        }
-        skipping = false;
-      } else if (newline != nullptr) {
-        applyLine({p, newline}, state);
-      } else {
-        if (static_cast<std::size_t>(end - p) >= kMaxLineLength) {
-          applyLine({p, kMaxLineLength}, state);
-          skipping = true;
-          p = end;
-        }
+        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        skipping = newline == nullptr;
+        p = skipping ? end : newline + 1;
+        continue;
+      }
+      // A line's text ends at its newline, at a NUL, or after kMaxLineLength
+      // characters; the rest of the line up to its newline is skipped.
+      const char* const stop = strchrnul(p, '\n');
+      const auto length = static_cast<std::size_t>(stop - p);
+      if (stop == end && length < kMaxLineLength) {
         break;
       }
-      p = newline + 1;
+      applyLine({p, std::min(length, kMaxLineLength)}, state);
+      skipping = *stop != '\n';
+      p = skipping ? stop : stop + 1;
     }
     kept = static_cast<std::size_t>(end - p);
     std::memmove(buffer.data(), p, kept);

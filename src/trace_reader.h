@@ -19,6 +19,8 @@ struct RunState {
   ResourceStats resourceUni;
   ResourceStats resourcePak;
   double simTime = 0.0;
+
+  friend bool operator==(const RunState&, const RunState&) = default;
 };
 
 // One trace line cut into its fields. The views point into the line's text.
@@ -40,20 +42,21 @@ EntityId parseId(std::string_view text) noexcept;
 // "inf" and "nan"); no number gives 0.0.
 double parseTime(std::string_view text) noexcept;
 
-// Cuts one line (without its newline) into name, identifier text and time
-// text, and converts the last two. The text ends at its 1023rd character or
-// at a NUL, whichever comes first, and loses one trailing carriage return.
+// Cuts the text of one line into name, identifier text and time text, and
+// converts the last two. One trailing carriage return is dropped first.
 // Without a comma every field is the whole text; with one, the time text is.
 TraceLine splitTraceLine(std::string_view text) noexcept;
 
-// Applies one line to the run state; a line whose name is not an event is
-// skipped.
+// Applies the text of one line to the run state; a line whose name is not
+// an event is skipped.
 void applyLine(std::string_view text, RunState& state);
 
 enum class ReadStatus { endOfInput, readError };
 
-// Reads in until it leaves its good state, applying every line. Returns
-// readError when the stream went bad (a failed read, not the end of input).
+// Reads in until it leaves its good state and applies every line. A line's
+// text ends at its newline, at a NUL or after kLineBufferSize - 1
+// characters; the rest of such a line is skipped. Returns readError when
+// the stream went bad (a failed read, not the end of input).
 ReadStatus readTrace(std::istream& in, RunState& state);
 
 }  // namespace tracestat

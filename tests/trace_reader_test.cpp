@@ -39,8 +39,6 @@ TEST_P(SplitTraceLineTest, CutsFieldsAndConverts) {
   EXPECT_EQ(line.time, c.time);
 }
 
-const std::string kPadded = "ured_uni,7,1" + std::string(1100, '5');
-
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitTraceLineTest,
     testing::Values(
@@ -55,14 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                   2.5},
         SplitCase{"ThirdCommaStaysInTimeText", "izsal_pak,4,4.5,9,9", "izsal_pak", "4", "4.5,9,9", 4, 4.5},
         SplitCase{"EmptyFields", ",,", "", "", "", 0, 0.0},
-        SplitCase{"NulEndsTheText", "ured_pak,6,3\0,99"s, "ured_pak", "6", "3", 6, 3.0},
-        SplitCase{"NulInName", "ured\0_pak,6,3"s, "ured", "ured", "ured", 0, 0.0},
         SplitCase{"TrailingCarriageReturn", "vsim,0,6\r", "vsim", "0", "6", 0, 6.0},
         SplitCase{"BareNameWithCarriageReturn", "vsim\r", "vsim", "vsim", "vsim", 0, 0.0},
-        SplitCase{"OnlyOneCarriageReturnRemoved", "vsim\r\r", "vsim\r", "vsim\r", "vsim\r", 0, 0.0},
-        SplitCase{"CarriageReturnBeforeNul", "vsim,1,2\r\0x"s, "vsim", "1", "2", 1, 2.0},
-        SplitCase{"TextEndsAt1023Characters", kPadded, "ured_uni", "7", kPadded.substr(11, 1023 - 11), 7,
-                  kInf}),
+        SplitCase{"OnlyOneCarriageReturnRemoved", "vsim\r\r", "vsim\r", "vsim\r", "vsim\r", 0, 0.0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct IdCase {
@@ -148,6 +141,48 @@ RunState run(const std::string& trace) {
   EXPECT_EQ(readTrace(in, state), ReadStatus::endOfInput);
   return state;
 }
+
+// A raw trace and a plain one that must leave the same run state: the rules
+// that cut a line's text (newline, NUL, length, carriage return).
+struct EquivalentCase {
+  const char* label;
+  std::string raw;
+  std::string plain;
+};
+
+class EquivalentTracesTest : public testing::TestWithParam<EquivalentCase> {};
+
+TEST_P(EquivalentTracesTest, LeaveTheSameRunState) { EXPECT_EQ(run(GetParam().raw), run(GetParam().plain)); }
+
+const std::string kHead = "ured_uni,1,1\n";
+const std::string kTail = "izred_uni,1,4\nvsim,0,8\n";
+// 1023 characters: an event whose time text runs on in blanks.
+const std::string kFullText = "usal_uni,2,3" + std::string(1023 - 12, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, EquivalentTracesTest,
+    testing::Values(
+        EquivalentCase{"NulEndsTheLineText", kHead + "ured_pak,6,3\0,99\n"s + kTail,
+                       kHead + "ured_pak,6,3\n" + kTail},
+        EquivalentCase{"NulInTheName", kHead + "ured\0_pak,6,3\n"s + kTail, kHead + kTail},
+        EquivalentCase{"NulThenOverlongRest",
+                       kHead + "ured_pak,6,3\0"s + std::string(3000, 'x') + "\n" + kTail,
+                       kHead + "ured_pak,6,3\n" + kTail},
+        EquivalentCase{"CarriageReturnBeforeNul", kHead + "vsim\r\0,5\n"s + kTail, kHead + "vsim\n" + kTail},
+        EquivalentCase{"CrlfLineEnds", "ured_uni,1,1\r\nizred_uni,1,4\r\nvsim\r\n",
+                       "ured_uni,1,1\nizred_uni,1,4\nvsim\n"},
+        EquivalentCase{"BlankLines", "\n\n" + kHead + "\n\r\n" + kTail + "\n", kHead + kTail},
+        EquivalentCase{"NoFinalNewline", kHead + "izred_uni,1,4\nvsim,0,8", kHead + kTail},
+        EquivalentCase{"TextOf1023CharactersIsWhole", kHead + kFullText + "\n" + kTail,
+                       kHead + "usal_uni,2,3\n" + kTail},
+        EquivalentCase{"RestBeyond1023CharactersIsSkipped", kHead + kFullText + "usal_pak,9,9\n" + kTail,
+                       kHead + "usal_uni,2,3\n" + kTail},
+        EquivalentCase{"DigitsBeyond1023CharactersAreNotRead",
+                       kHead + "usal_uni,2," + std::string(1023 - 11, '0') + "5\n" + kTail,
+                       kHead + "usal_uni,2,0\n" + kTail},
+        EquivalentCase{"OverlongLastLineWithoutNewline", kHead + kFullText + "usal_pak,9,9",
+                       kHead + "usal_uni,2,3\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 class EventTableTest : public testing::TestWithParam<std::pair<const char*, int>> {};
 
