@@ -11,7 +11,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
-#include <vector>
+#include <memory>
 
 namespace tracestat {
 namespace {
@@ -284,17 +284,18 @@ ReadStatus readTrace(std::istream& in, RunState& state) {
   // Lines are applied where they lie in the block; only an unfinished line at
   // the block's end, shorter than kMaxLineLength, moves to the front. The
   // block has room for a NUL after its data, where strchrnul stops.
-  std::vector<char> buffer(kReadBlockSize + 1);
+  // Left uninitialised: only what was read is ever looked at.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1);
   std::size_t kept = 0;
   bool skipping = false;  // inside the part of a line beyond its text
   while (in.good()) {
-    in.read(buffer.data() + kept, static_cast<std::streamsize>(kReadBlockSize - kept));
+    in.read(buffer.get() + kept, static_cast<std::streamsize>(kReadBlockSize - kept));
     if (in.bad()) {
       return ReadStatus::readError;
     }
-    char* const end = buffer.data() + kept + in.gcount();
+    char* const end = buffer.get() + kept + in.gcount();
     *end = '\0';
-    const char* p = buffer.data();
+    const char* p = buffer.get();
     while (p != end) {
       if (skipping) {
         const auto* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
@@ -314,10 +315,10 @@ ReadStatus readTrace(std::istream& in, RunState& state) {
       p = skipping ? stop : stop + 1;
     }
     kept = static_cast<std::size_t>(end - p);
-    std::memmove(buffer.data(), p, kept);
+    std::memmove(buffer.get(), p, kept);
   }
   if (kept > 0) {
-    applyLine({buffer.data(), kept}, state);
+    applyLine({buffer.get(), kept}, state);
   }
   return ReadStatus::endOfInput;
 }

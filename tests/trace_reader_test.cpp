@@ -1,11 +1,13 @@
 #include "trace_reader.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -335,6 +337,57 @@ TEST(ReadTraceDeathTest, TheTwentyFirstEntityEndsTheRunWithStatusOne) {
     trace += "ured_pak," + std::to_string(i) + ",1\n";
   }
   EXPECT_EXIT(run(trace), testing::ExitedWithCode(1), "^Greska dodaj id\n$");
+}
+
+}  // namespace
+}  // namespace tracestat
+
+namespace tracestat {
+namespace {
+
+// Random field texts built from the characters that matter to the number
+// rules: digit runs across word boundaries, points, exponents, signs, blanks,
+// commas, carriage returns and junk (never an x, which strtod would take
+// for the start of a hexadecimal number that the time text does not have).
+std::string randomField(std::mt19937& random) {
+  static constexpr std::string_view kPieces[] = {
+      "0", "7", "12345678", "999999999", "2147483648", ".", "e",  "E",
+      "+", "-", " ",        "\t",        "z",          ",", "\r", "00000000000000000000"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> count(0, 6);
+  std::string field;
+  for (int i = count(random); i > 0; --i) {
+    field += kPieces[piece(random)];
+  }
+  return field;
+}
+
+TEST(ApplyLineTest, OnePassReadingAgreesWithTheGeneralSplit) {
+  std::mt19937 random(20261222);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = "ured_uni," + randomField(random) + "," + randomField(random);
+    const TraceLine expected = splitTraceLine(text);
+    RunState state;
+    applyLine(text, state);
+    ASSERT_EQ(state.queueUni.list.count, 1) << text;
+    ASSERT_EQ(state.queueUni.list.ids[0], expected.id) << text;
+    const double time = state.queueUni.list.timeAt(0);
+    ASSERT_TRUE(time == expected.time || (std::isnan(time) && std::isnan(expected.time))) << text;
+    ASSERT_EQ(std::signbit(time), std::signbit(expected.time)) << text;
+  }
+}
+
+TEST(ParseTimeTest, AgreesWithStrtodInTheCLocale) {
+  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  ASSERT_NE(cLocale, nullptr);
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = randomField(random) + randomField(random);
+    const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+    ASSERT_EQ(parseTime(text), expected) << text;
+    ASSERT_EQ(std::signbit(parseTime(text)), std::signbit(expected)) << text;
+  }
+  freelocale(cLocale);
 }
 
 }  // namespace
