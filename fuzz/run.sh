@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds tracestat_fuzz with clang and runs it for a fixed number of
+# executions, seeded with every end-to-end case input, the examples and the
+# kept regression inputs.
+#
+#   fuzz/run.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR defaults to /tmp/tracestat-fuzz, RUNS to 1000000. Extra libFuzzer
+# flags can be given in FUZZ_FLAGS. Exits nonzero when the fuzzer finds a
+# crash; the crashing input is left in a temporary folder named in the output.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${1:-/tmp/tracestat-fuzz}
+runs=${2:-1000000}
+
+CXX=clang++ cmake -S "$repo" -B "$build_dir" -DTRACESTAT_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" --target tracestat_fuzz -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d /tmp/tracestat-fuzz-run.XXXXXX)
+corpus=$work/corpus
+artifacts=$work/artifacts
+mkdir -p "$corpus" "$artifacts"
+
+# Seeds are copied so that the fuzzer's new inputs never land in the tree.
+seed=0
+for file in "$repo"/tests/cases/*/input "$repo"/examples/*.trace "$repo"/tests/fuzz_regressions/*; do
+  if [ -f "$file" ]; then
+    cp "$file" "$corpus/seed-$seed"
+    seed=$((seed + 1))
+  fi
+done
+echo "fuzz: $seed seed inputs, $runs executions"
+
+# Inputs stay small enough for thousands of executions a second and still
+# hold several lines beyond the 1023-character cut; larger seeds (the block
+# boundary cases) are taken in truncated.
+status=0
+"$build_dir/fuzz/tracestat_fuzz" -runs="$runs" -max_len=8192 -timeout=10 \
+  -dict="$repo/fuzz/trace.dict" -artifact_prefix="$artifacts/" \
+  -print_final_stats=1 ${FUZZ_FLAGS:-} "$corpus" || status=$?
+
+if [ "$status" -ne 0 ] || [ -n "$(ls -A "$artifacts")" ]; then
+  echo "fuzz: FAILED (status $status). Crashing inputs:" >&2
+  ls -1 "$artifacts" | sed "s|^|  $artifacts/|" >&2
+  echo "fuzz: copy each of them into $repo/tests/fuzz_regressions/ so the replay test keeps it" >&2
+  exit 1
+fi
+rm -rf "$work"
+echo "fuzz: no crash in $runs executions"
