@@ -34,7 +34,8 @@ void ElementStats::close(double endAt) {
 
 void QueueStats::leave(EntityId id, double t) {
   // Exact comparison on purpose: only a leave at the very instant of entry
-  // counts as passing without a wait.
+  // counts as passing without a wait. An entity that was not inside gives
+  // no value, and a NaN wait equals nothing, so neither counts.
   if (ElementStats::leave(id, t) == 0.0) {
     ++zeroEntries;
   }

@@ -146,6 +146,42 @@ constexpr std::array<EventRow, 9> kEventTable{{
     {"vsim", [](RunState& s, EntityId, double t) { endRun(s, t); }},
 }};
 
+const EventRow* findEvent(std::string_view name) {
+  for (const EventRow& row : kEventTable) {
+    if (row.name == name) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// Nearly every line a simulation writes is a name, an identifier of plain
+// digits and a time of plain digits with a point that ends the line. Such a
+// line is read here in one pass; any other goes to splitTraceLine, which
+// gives the same fields for this shape too.
+bool readCommonLine(std::string_view text, TraceLine& line) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const auto* const comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));
+  if (comma == nullptr) {
+    return false;
+  }
+  constexpr std::ptrdiff_t kMaxIdDigits = 9;  // always inside the 32-bit range
+  const auto [idEnd, id] = readDigits(comma + 1, end, 0);
+  if (idEnd == comma + 1 || idEnd - (comma + 1) > kMaxIdDigits || idEnd == end || *idEnd != ',') {
+    return false;
+  }
+  const char* timeEnd = idEnd + 1;
+  if (!readPlainDecimal(timeEnd, end, line.time) || timeEnd != end) {
+    return false;
+  }
+  line.name = {begin, comma};
+  line.idText = {comma + 1, idEnd};
+  line.timeText = {idEnd + 1, end};
+  line.id = static_cast<EntityId>(id);
+  return true;
+}
+
 }  // namespace
 
 EntityId parseId(std::string_view text) noexcept {
@@ -185,8 +221,9 @@ double parseTime(std::string_view text) noexcept {
   }
   double value = 0.0;
   const char* plainEnd = p;
-  const bool plain = readPlainDecimal(plainEnd, end, value) &&
-                     (plainEnd == end || (!isDigit(*plainEnd) && *plainEnd != 'e' && *plainEnd != 'E'));
+  // An exponent after the digits is left to from_chars.
+  const bool plain =
+      readPlainDecimal(plainEnd, end, value) && (plainEnd == end || (*plainEnd != 'e' && *plainEnd != 'E'));
   if (!plain) {
     // from_chars takes no '+' and would read a second sign itself.
     if (p == end || *p == '+' || *p == '-') {
@@ -226,65 +263,21 @@ TraceLine splitTraceLine(std::string_view text) noexcept {
   return line;
 }
 
-namespace {
-
-const EventRow* findEvent(std::string_view name) {
-  for (const EventRow& row : kEventTable) {
-    if (row.name == name) {
-      return &row;
-    }
-  }
-  return nullptr;
-}
-
-// Nearly every line a simulation writes has an identifier of plain digits
-// and a time of plain digits with a point that ends the line. Such fields
-// are read here in one pass from the comma that ends the name; for any
-// other shape splitTraceLine reads them, with the same result for this one.
-bool readCommonFields(const char* p, const char* end, EntityId& id, double& time) {
-  constexpr std::ptrdiff_t kMaxIdDigits = 9;  // always inside the 32-bit range
-  const auto [idEnd, digits] = readDigits(p, end, 0);
-  if (idEnd == p || idEnd - p > kMaxIdDigits || idEnd == end || *idEnd != ',') {
-    return false;
-  }
-  id = static_cast<EntityId>(digits);
-  const char* timeEnd = idEnd + 1;
-  return readPlainDecimal(timeEnd, end, time) && timeEnd == end;
-}
-
-}  // namespace
-
 void applyLine(std::string_view text, RunState& state) {
-  const auto* const begin = text.data();
-  const auto* const end = begin + text.size();
-  const auto* const comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));
-  if (comma == nullptr) {
-    const TraceLine line = splitTraceLine(text);
-    if (const EventRow* row = findEvent(line.name)) {
-      row->apply(state, line.id, line.time);
-    }
-    return;
+  TraceLine line;
+  if (!readCommonLine(text, line)) {
+    line = splitTraceLine(text);
   }
-  // With a comma the name is what comes before it, whatever else the line holds.
-  const EventRow* const row = findEvent({begin, comma});
-  if (row == nullptr) {
-    return;
+  if (const EventRow* row = findEvent(line.name)) {
+    row->apply(state, line.id, line.time);
   }
-  EntityId id = 0;
-  double time = 0.0;
-  if (!readCommonFields(comma + 1, end, id, time)) {
-    const TraceLine line = splitTraceLine(text);
-    id = line.id;
-    time = line.time;
-  }
-  row->apply(state, id, time);
 }
 
 ReadStatus readTrace(std::istream& in, RunState& state) {
   // Lines are applied where they lie in the block; only an unfinished line at
   // the block's end, shorter than kMaxLineLength, moves to the front. The
-  // block has room for a NUL after its data, where strchrnul stops.
-  // Left uninitialised: only what was read is ever looked at.
+  // block has room for a NUL after its data, where strchrnul stops. It is
+  // left uninitialised: only what was read is ever looked at.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1);
   std::size_t kept = 0;
   bool skipping = false;  // inside the part of a line beyond its text
