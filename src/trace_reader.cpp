@@ -25,11 +25,24 @@ constexpr bool isBlank(char c) {
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-const char* skipBlanks(const char* p, const char* end) {
+struct NumberStart {
+  const char* first;  // after the leading white space and the sign
+  const char* end;
+  bool negative;
+};
+
+// Leading white space and one optional sign, as atoi and atof take them.
+NumberStart numberStart(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
   while (p != end && isBlank(*p)) {
     ++p;
   }
-  return p;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '+' || *p == '-')) {
+    ++p;
+  }
+  return {p, end, negative};
 }
 
 // from_chars reports a number beyond double's range without a value, where
@@ -185,13 +198,8 @@ bool readCommonLine(std::string_view text, TraceLine& line) {
 }  // namespace
 
 EntityId parseId(std::string_view text) noexcept {
-  const char* const end = text.data() + text.size();
-  const char* p = skipBlanks(text.data(), end);
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  const auto [first, end, negative] = numberStart(text);
+  const char* p = first;
   while (p != end && *p == '0') {
     ++p;
   }
@@ -199,26 +207,17 @@ EntityId parseId(std::string_view text) noexcept {
   // value is formed from at most eleven and saturated once.
   constexpr std::ptrdiff_t kMaxDigits = 11;
   const char* const stop = p + std::min(end - p, kMaxDigits);
-  std::int64_t magnitude = 0;
-  for (; p != stop && isDigit(*p); ++p) {
-    magnitude = magnitude * 10 + (*p - '0');
-  }
-  if (p == stop && p != end && isDigit(*p)) {
-    magnitude = std::numeric_limits<std::int64_t>::max();
-  }
+  const auto [digitsEnd, digits] = readDigits(p, stop, 0);
+  const bool beyond = digitsEnd == stop && stop != end && isDigit(*stop);
+  const auto magnitude =
+      beyond ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(digits);
   constexpr std::int64_t kMin = std::numeric_limits<EntityId>::min();
   constexpr std::int64_t kMax = std::numeric_limits<EntityId>::max();
   return static_cast<EntityId>(negative ? std::max(-magnitude, kMin) : std::min(magnitude, kMax));
 }
 
 double parseTime(std::string_view text) noexcept {
-  const char* const end = text.data() + text.size();
-  const char* p = skipBlanks(text.data(), end);
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  const auto [p, end, negative] = numberStart(text);
   double value = 0.0;
   const char* plainEnd = p;
   // An exponent after the digits is left to from_chars.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <locale>
 #include <random>
@@ -374,6 +376,17 @@ TEST(ApplyLineTest, OnePassReadingAgreesWithTheGeneralSplit) {
     const double time = state.queueUni.list.timeAt(0);
     ASSERT_TRUE(time == expected.time || (std::isnan(time) && std::isnan(expected.time))) << text;
     ASSERT_EQ(std::signbit(time), std::signbit(expected.time)) << text;
+  }
+}
+
+TEST(ParseIdTest, AgreesWithStrtolClampedTo32Bits) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = randomField(random) + randomField(random);
+    const long wide = std::strtol(text.c_str(), nullptr, 10);  // saturates at the 64-bit limits
+    const long expected =
+        std::clamp<long>(wide, std::numeric_limits<EntityId>::min(), std::numeric_limits<EntityId>::max());
+    ASSERT_EQ(parseId(text), expected) << text;
   }
 }
 
