@@ -42,13 +42,14 @@ EntityId parseId(std::string_view text) noexcept;
 // "inf" and "nan"); no number gives 0.0.
 double parseTime(std::string_view text) noexcept;
 
-// Cuts the text of one line into name, identifier text and time text, and
-// converts the last two. One trailing carriage return is dropped first.
+// Cuts the text of one line (as readTrace cuts it: no newline, no NUL, at
+// most kLineBufferSize - 1 characters) into name, identifier text and time
+// text, and converts the last two. One trailing carriage return is dropped first.
 // Without a comma every field is the whole text; with one, the time text is.
 TraceLine splitTraceLine(std::string_view text) noexcept;
 
-// Applies the text of one line to the run state; a line whose name is not
-// an event is skipped.
+// Applies the text of one line, cut as readTrace cuts it, to the run state;
+// a line whose name is not an event is skipped.
 void applyLine(std::string_view text, RunState& state);
 
 enum class ReadStatus { endOfInput, readError };
