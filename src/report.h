@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "element_stats.h"
-#include "trace_reader.h"
+#include "run_state.h"
 
 namespace tracestat {
 

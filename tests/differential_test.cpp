@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "report.h"
+#include "run_state.h"
 #include "trace_reader.h"
 
 namespace {

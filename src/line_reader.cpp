@@ -1,0 +1,10 @@
+#include "line_reader.h"
+
+namespace tracestat::detail {
+
+char* readBlock() noexcept {
+  static char block[kReadBlockSize + 1];
+  return block;
+}
+
+}  // namespace tracestat::detail

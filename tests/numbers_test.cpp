@@ -1,0 +1,138 @@
+#include "numbers.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <random>
+#include <string>
+
+#include "random_text.h"
+
+namespace tracestat {
+namespace {
+
+using testing_support::randomField;
+using testing_support::randomPlainNumber;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct IdCase {
+  const char* label;
+  const char* text;
+  EntityId id;
+};
+
+class ParseIdTest : public testing::TestWithParam<IdCase> {};
+
+TEST_P(ParseIdTest, ReadsLikeAtoiWithSaturation) { EXPECT_EQ(parseId(GetParam().text), GetParam().id); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseIdTest,
+    testing::Values(IdCase{"Plain", "12", 12}, IdCase{"Empty", "", 0}, IdCase{"Letters", "abc", 0},
+                    IdCase{"LeadingBlanks", " \t\n\v\f\r42", 42}, IdCase{"TrailingJunk", " 12abc", 12},
+                    IdCase{"Plus", "+7", 7}, IdCase{"Minus", "-7", -7}, IdCase{"LeadingZeros", "007", 7},
+                    IdCase{"SignAlone", "-", 0}, IdCase{"BlankAfterSign", "- 5", 0},
+                    IdCase{"TwoSigns", "+-5", 0}, IdCase{"DecimalPoint", "3.9", 3}, IdCase{"Hex", "0x10", 0},
+                    IdCase{"Max", "2147483647", 2147483647}, IdCase{"JustAboveMax", "2147483648", 2147483647},
+                    IdCase{"Min", "-2147483648", std::numeric_limits<EntityId>::min()},
+                    IdCase{"JustBelowMin", "-2147483649", std::numeric_limits<EntityId>::min()},
+                    IdCase{"FarAboveMax", "99999999999999999999999", 2147483647},
+                    IdCase{"FarBelowMin", "-99999999999999999999999", std::numeric_limits<EntityId>::min()}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct TimeCase {
+  const char* label;
+  const char* text;
+  double time;
+};
+
+class ParseTimeTest : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(ParseTimeTest, ReadsLikeAtofInTheCLocale) {
+  const double time = parseTime(GetParam().text);
+  EXPECT_EQ(time, GetParam().time);
+  EXPECT_EQ(std::signbit(time), std::signbit(GetParam().time));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseTimeTest,
+    testing::Values(TimeCase{"Integer", "6", 6.0}, TimeCase{"Fraction", "2.5", 2.5},
+                    TimeCase{"Empty", "", 0.0}, TimeCase{"Letters", "xyz", 0.0},
+                    TimeCase{"LeadingBlanks", " \t2.5xyz", 2.5}, TimeCase{"Plus", "+1.5", 1.5},
+                    TimeCase{"Minus", "-1.5", -1.5}, TimeCase{"NoIntegerPart", ".5", 0.5},
+                    TimeCase{"NoFraction", "5.", 5.0}, TimeCase{"PointAlone", ".", 0.0},
+                    TimeCase{"SignAlone", "-", 0.0}, TimeCase{"TwoSigns", "+-1", 0.0},
+                    TimeCase{"MinusMinus", "--1", 0.0}, TimeCase{"Exponent", "1e3", 1000.0},
+                    TimeCase{"CapitalExponent", "2.5E-1", 0.25}, TimeCase{"ExponentWithoutDigits", "1e", 1.0},
+                    TimeCase{"ExponentSignWithoutDigits", "1e+", 1.0},
+                    TimeCase{"CommaIsNotADecimalPoint", "2,5", 2.0}, TimeCase{"Overflow", "1e400", kInf},
+                    TimeCase{"NegativeOverflow", "-1e400", -kInf}, TimeCase{"Underflow", "1e-400", 0.0},
+                    TimeCase{"NegativeUnderflow", "-1e-400", -0.0}, TimeCase{"Subnormal", "4e-320", 4e-320},
+                    TimeCase{"ManyDigits", "0.1000000000000000055511151231257827", 0.1},
+                    TimeCase{"Infinity", "inf", kInf}, TimeCase{"HexIsNotRead", "0x1p3", 0.0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ParseTimeTest, NotANumberIsRead) { EXPECT_TRUE(std::isnan(parseTime("nan"))); }
+
+// A decimal comma in the user's locale must not change how times are read.
+struct CommaDecimalPoint : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(ParseTimeTest, IgnoresTheGlobalLocale) {
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint));
+  const bool haveCLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  EXPECT_EQ(parseTime("2.5"), 2.5);
+  EXPECT_EQ(parseTime("2,5"), 2.0);
+  EXPECT_EQ(parseTime("1e400"), kInf);
+  std::setlocale(LC_ALL, "C");
+  std::locale::global(previous);
+  if (!haveCLocale) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed; checked under a C++ locale with a decimal comma only";
+  }
+}
+
+TEST(ParseIdTest, AgreesWithStrtolClampedTo32Bits) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = randomField(random) + randomField(random);
+    const long wide = std::strtol(text.c_str(), nullptr, 10);  // saturates at the 64-bit limits
+    const long expected =
+        std::clamp<long>(wide, std::numeric_limits<EntityId>::min(), std::numeric_limits<EntityId>::max());
+    ASSERT_EQ(parseId(text), expected) << text;
+  }
+}
+
+TEST(ParseTimeTest, AgreesWithStrtodInTheCLocale) {
+  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  ASSERT_NE(cLocale, nullptr);
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = randomField(random) + randomField(random);
+    const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+    ASSERT_EQ(parseTime(text), expected) << text;
+    ASSERT_EQ(std::signbit(parseTime(text)), std::signbit(expected)) << text;
+  }
+  freelocale(cLocale);
+}
+
+TEST(ParseTimeTest, AgreesWithStrtodOnModelNumbersOfEveryLength) {
+  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  ASSERT_NE(cLocale, nullptr);
+  std::mt19937 random(19);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = randomPlainNumber(random);
+    ASSERT_EQ(parseTime(text), strtod_l(text.c_str(), nullptr, cLocale)) << text;
+  }
+  freelocale(cLocale);
+}
+
+}  // namespace
+}  // namespace tracestat
