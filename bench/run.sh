@@ -13,6 +13,11 @@
 #
 # The same settings can come from SMALL_EVENTS, LARGE_EVENTS, ROUNDS and SEED;
 # AWK names the awk to measure (default: awk).
+#
+# It builds Release in build-bench/, a folder of its own. With the defaults a
+# run takes about 2 to 3 minutes, most of it in awk, and the six traces take
+# about 1.6 GB under TMPDIR (default /tmp) until the script ends. Before it
+# starts it prints both estimates for the settings given.
 set -euo pipefail
 # A fixed locale keeps decimal points as points in every number handled here.
 export LC_ALL=C
@@ -41,13 +46,27 @@ done
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-# Only the programs measured here: a benchmark need not wait for, or stop
-# at, the test suite.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j --target tracestat tracestat_gen
+# Measured on a 2020s x86-64 machine with mawk: generated lines average
+# about 29 bytes (35 with shortest round-trip times), and awk takes about 2 s
+# per million events, once on the small trace and once a round on the large
+# one; writing the five large traces and timing tracestat and wc -l on them
+# take about 0.2 s per million events a round.
+awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
+  -v tmp="${TMPDIR:-/tmp}" 'BEGIN {
+    seconds = (small + rounds * large) * 2e-6 + (5 + rounds) * large * 0.2e-6 + 15
+    duration = seconds < 90 ? sprintf("%.0f seconds", seconds) : sprintf("%.0f minutes", seconds / 60)
+    printf "bench: about %.0f MB of traces under %s, and about %s\n",
+      (small * 29 + large * 5 * 31) / 1e6, tmp, duration
+  }'
 
-tracestat=build/tracestat
-gen=build/bench/tracestat_gen
+# Only the two programs measured here, in a folder of their own: a benchmark
+# need not wait for, or stop at, the test suite, nor touch the build a
+# developer works in.
+cmake --preset default -B build-bench
+cmake --build build-bench -j --target tracestat tracestat_gen
+
+tracestat=build-bench/tracestat
+gen=build-bench/bench/tracestat_gen
 for program in "$tracestat" "$gen"; do
   if [[ ! -x $program ]]; then
     echo "run.sh: $program was not built (is bench/ added to the top-level CMakeLists.txt?)" >&2
