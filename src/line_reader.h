@@ -45,8 +45,8 @@ struct LineText {
 
 enum class ReadStatus { endOfInput, readError };
 
-// How readLines finds line ends and commas: with AVX2 where the processor
-// has it, or with portable code. Both hand out the same lines.
+// How readLines finds line ends, commas and digits: with AVX2 where the
+// processor has it, or with portable code. Both hand out the same lines.
 enum class LineScan { portable, avx2 };
 
 // The fastest scan this processor runs.
@@ -86,6 +86,8 @@ struct PortableWindow {
 };
 
 #if defined(__x86_64__)
+// The attribute of every function built for the AVX2 scan alone (x86-64-v3
+// has all three extensions).
 #define TRACESTAT_AVX2 gnu::target("avx2,bmi,bmi2")
 
 struct Avx2Window {
@@ -225,12 +227,13 @@ template <typename Sink>
 }  // namespace detail
 
 // Reads in until it leaves its good state and hands the text of every line,
-// in order, to sink(const LineText&), or to sink(const LineText&,
-// std::integral_constant<LineScan, scan>) where the sink takes that. A line's text ends at its newline, at
-// a NUL or after kLineBufferSize - 1 characters, the rest of such a line is
-// skipped, and one trailing carriage return is taken off. A last line
-// without a newline is a line too. Returns readError when the stream went
-// bad (a failed read, not the end of input).
+// in order, to the sink: sink(line) with a const LineText&, or, for a sink
+// that takes it, sink(line, std::integral_constant<LineScan, scan>{}) with
+// the scan in use. A line's text ends at its newline, at a NUL or after
+// kLineBufferSize - 1 characters, the rest of such a line is skipped, and
+// one trailing carriage return is taken off. A last line without a newline
+// is a line too. Returns readError when the stream went bad (a failed read,
+// not the end of input).
 template <typename Sink>
 ReadStatus readLines(std::istream& in, Sink&& sink, LineScan scan = bestLineScan()) {
 #if defined(__x86_64__)
