@@ -177,16 +177,20 @@ template <LineScan kScan>
     return false;
   }
   // Which bytes are digits is known for the whole text: the shape is checked
-  // with bit operations, and the digits are then read without a test.
+  // with bit operations on the bytes after the name that are no digits, and
+  // the digits are then read without a test.
   const std::uint64_t digits = text.digits;
+  std::uint64_t others = bitRange(c1 + 1, size) & ~digits;
   constexpr std::size_t kMaxIdDigits = 9;  // always inside the 32-bit range
   const std::size_t idDigits = c2 - c1 - 1;
-  if (idDigits == 0 || idDigits > kMaxIdDigits || (digits & bitRange(c1 + 1, c2)) != bitRange(c1 + 1, c2)) {
+  // The identifier is all digits when the second comma is the first of the
+  // others. No digits make idDigits - 1 wrap around to the largest size.
+  if (idDigits - 1 >= kMaxIdDigits || (others & bitRange(0, c2)) != 0) {
     return false;
   }
   // The time: integer digits, then optionally a point and fraction digits,
   // then optionally an exponent.
-  std::uint64_t others = bitRange(c2 + 1, size) & ~digits;
+  others &= others - 1;
   const std::size_t point = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
   std::size_t mantissaEnd = point;
   std::size_t fractionDigits = 0;
