@@ -141,25 +141,12 @@ template <>
 }
 #endif
 
-// The exponent of a time such as 1.5e-05: the text after the mantissa at
-// mark, an e or E, an optional sign and one to kMaxExponentDigits digits
-// that end the text.
-inline bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uint64_t digits,
-                         int& exponent) {
-  if (text[mark] != 'e' && text[mark] != 'E') {
-    return false;
-  }
-  std::size_t first = mark + 1;
-  const bool negative = first < size && text[first] == '-';
-  first += first < size && (text[first] == '-' || text[first] == '+') ? 1 : 0;
-  const std::size_t count = size - first;
-  if (count == 0 || count > kMaxExponentDigits || (digits & bitRange(first, size)) != bitRange(first, size)) {
-    return false;
-  }
-  const auto value = static_cast<int>(digitsBefore(text + size, count));
-  exponent = negative ? -value : value;
-  return true;
-}
+// The usual lines the inlined reading leaves: with an exponent after the
+// mantissa that ends at mantissaEnd, or with more digits in a field than its
+// words take. Out of line, so that the inlined reading keeps its values in
+// registers. point is the position of the time's first character that is no
+// digit, or the text's size.
+bool readLongUsualLine(const LineText& text, std::size_t point, std::size_t mantissaEnd, TraceLine& line) noexcept;
 
 }  // namespace detail
 
@@ -204,31 +191,24 @@ template <LineScan kScan>
   if (digitCount == 0 || digitCount > kMaxSignificandDigits) {
     return false;
   }
-  int exponent = 0;
-  if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, digits, exponent)) {
-    return false;
+  if (mantissaEnd != size || idDigits > 8 || integerDigits > 8 || fractionDigits > 16) {
+    return readLongUsualLine(text, point, mantissaEnd, line);
   }
-  std::uint64_t significand;
-  if (idDigits <= 8 && integerDigits <= 8 && fractionDigits <= 16) {
-    // The usual sizes: the identifier, the integer digits and the fraction's
-    // two halves are four words, combined at once.
-    const std::size_t lowDigits = fractionDigits < 8 ? fractionDigits : 8;
-    const std::size_t highDigits = fractionDigits - lowDigits;
-    const std::array<std::uint64_t, 4> values =
-        combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
-                                 digitWordBefore(p + mantissaEnd - lowDigits, highDigits),
-                                 digitWordBefore(p + mantissaEnd, lowDigits)});
-    line.id = static_cast<EntityId>(values[0]);
-    significand = (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
-  } else {
-    line.id = static_cast<EntityId>(digitsBefore(p + c2, idDigits));
-    significand = digitsBefore(p + point, integerDigits) * kPowersOfTen[fractionDigits] +
-                  digitsBefore(p + mantissaEnd, fractionDigits);
-  }
+  // The usual sizes: the identifier, the integer digits and the fraction's
+  // two halves are four words, combined at once.
+  const std::size_t lowDigits = fractionDigits < 8 ? fractionDigits : 8;
+  const std::size_t highDigits = fractionDigits - lowDigits;
+  const std::array<std::uint64_t, 4> values =
+      combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
+                               digitWordBefore(p + size - lowDigits, highDigits),
+                               digitWordBefore(p + size, lowDigits)});
+  line.id = static_cast<EntityId>(values[0]);
+  const std::uint64_t significand =
+      (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
   line.name = {p, c1};
   line.idText = {p + c1 + 1, idDigits};
   line.timeText = {p + c2 + 1, size - c2 - 1};
-  line.time = decimalValue(significand, exponent - static_cast<int>(fractionDigits), line.timeText);
+  line.time = decimalValue(significand, -static_cast<int>(fractionDigits), line.timeText);
   return true;
 }
 
