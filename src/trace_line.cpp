@@ -49,15 +49,16 @@ bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uin
 
 }  // namespace
 
-bool readLongUsualLine(const LineText& text, std::size_t point, std::size_t mantissaEnd, TraceLine& line) noexcept {
+std::optional<TraceLine> readLongUsualLine(LineText text, std::size_t point, std::size_t mantissaEnd) noexcept {
   const char* const p = text.text.data();
   const std::size_t size = text.text.size();
   const std::size_t c1 = text.comma1;
   const std::size_t c2 = text.comma2;
   int exponent = 0;
   if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, text.digits, exponent)) {
-    return false;
+    return std::nullopt;
   }
+  TraceLine line;
   const std::size_t idDigits = c2 - c1 - 1;
   const std::size_t fractionDigits = mantissaEnd == point ? 0 : mantissaEnd - point - 1;
   line.id = static_cast<EntityId>(digitsBefore(p + c2, idDigits));
@@ -67,7 +68,7 @@ bool readLongUsualLine(const LineText& text, std::size_t point, std::size_t mant
   line.idText = {p + c1 + 1, idDigits};
   line.timeText = {p + c2 + 1, size - c2 - 1};
   line.time = decimalValue(significand, exponent - static_cast<int>(fractionDigits), line.timeText);
-  return true;
+  return line;
 }
 
 }  // namespace tracestat::detail

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "entity_list.h"
@@ -144,9 +145,10 @@ template <>
 // The usual lines the inlined reading leaves: with an exponent after the
 // mantissa that ends at mantissaEnd, or with more digits in a field than its
 // words take. Out of line, so that the inlined reading keeps its values in
-// registers. point is the position of the time's first character that is no
-// digit, or the text's size.
-bool readLongUsualLine(const LineText& text, std::size_t point, std::size_t mantissaEnd, TraceLine& line) noexcept;
+// registers: the text comes as a copy and the line as the result, so that
+// neither needs an address on the inlined road. point is the position of
+// the time's first character that is no digit, or the text's size.
+std::optional<TraceLine> readLongUsualLine(LineText text, std::size_t point, std::size_t mantissaEnd) noexcept;
 
 }  // namespace detail
 
@@ -192,7 +194,9 @@ template <LineScan kScan>
     return false;
   }
   if (mantissaEnd != size || idDigits > 8 || integerDigits > 8 || fractionDigits > 16) {
-    return readLongUsualLine(text, point, mantissaEnd, line);
+    const std::optional<TraceLine> longLine = readLongUsualLine(text, point, mantissaEnd);
+    line = longLine.value_or(line);
+    return longLine.has_value();
   }
   // The usual sizes: the identifier, the integer digits and the fraction's
   // two halves are four words, combined at once.
