@@ -49,13 +49,15 @@ bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uin
 
 }  // namespace
 
-std::optional<TraceLine> readLongUsualLine(LineText text, std::size_t point, std::size_t mantissaEnd) noexcept {
-  const char* const p = text.text.data();
-  const std::size_t size = text.text.size();
-  const std::size_t c1 = text.comma1;
-  const std::size_t c2 = text.comma2;
+std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits, std::size_t c1,
+                                           std::size_t c2, std::size_t point) noexcept {
+  std::size_t mantissaEnd = point;
+  if (point != size && p[point] == '.') {
+    const std::uint64_t others = bitRange(point + 1, size) & ~digits;
+    mantissaEnd = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
+  }
   int exponent = 0;
-  if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, text.digits, exponent)) {
+  if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, digits, exponent)) {
     return std::nullopt;
   }
   TraceLine line;

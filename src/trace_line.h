@@ -143,12 +143,14 @@ template <>
 #endif
 
 // The usual lines the inlined reading leaves: with an exponent after the
-// mantissa that ends at mantissaEnd, or with more digits in a field than its
-// words take. Out of line, so that the inlined reading keeps its values in
-// registers: the text comes as a copy and the line as the result, so that
-// neither needs an address on the inlined road. point is the position of
-// the time's first character that is no digit, or the text's size.
-std::optional<TraceLine> readLongUsualLine(LineText text, std::size_t point, std::size_t mantissaEnd) noexcept;
+// mantissa, or with more digits in a field than its words take, in the text
+// of the given size at p, with the given commas and digits (as in
+// LineText). point is the position of the time's first character that is no
+// digit, or size. Out of line, and with every argument in a register and the
+// line as the result, so that the inlined reading keeps its values in
+// registers.
+std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits, std::size_t c1,
+                                           std::size_t c2, std::size_t point) noexcept;
 
 }  // namespace detail
 
@@ -194,7 +196,7 @@ template <LineScan kScan>
     return false;
   }
   if (mantissaEnd != size || idDigits > 8 || integerDigits > 8 || fractionDigits > 16) {
-    const std::optional<TraceLine> longLine = readLongUsualLine(text, point, mantissaEnd);
+    const std::optional<TraceLine> longLine = readLongUsualLine(p, size, digits, c1, c2, point);
     line = longLine.value_or(line);
     return longLine.has_value();
   }
