@@ -112,11 +112,20 @@ struct Avx2Window {
     return _mm256_cmpeq_epi8(_mm256_min_epu8(value, _mm256_set1_epi8(9)), value);
   }
 
+  // A byte is a newline or a NUL when it equals the entry its low four bits
+  // pick from a table that holds those two at their own places and, at every
+  // other place, a byte with other low bits. A byte with the high bit set
+  // picks 0 and so never matches. One look-up instead of two comparisons.
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline __m256i isLineEnd(__m256i bytes) noexcept {
+    const __m256i ends = _mm256_setr_epi8('\0', 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, 0, 0, 0,  //
+                                          '\0', 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, 0, 0, 0);
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, bytes), bytes);
+  }
+
   [[TRACESTAT_AVX2]] static inline WindowMasks scan(const char* p) noexcept {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return {matches(low, high, '\n') | matches(low, high, '\0'), matches(low, high, ','),
-            bits(isDigit(low), isDigit(high))};
+    return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ','), bits(isDigit(low), isDigit(high))};
   }
 };
 #endif

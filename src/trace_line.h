@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "entity_list.h"
@@ -141,25 +142,15 @@ template <>
 }
 #endif
 
-// The exponent of a time such as 1.5e-05: the text after the mantissa at
-// mark, an e or E, an optional sign and one to kMaxExponentDigits digits
-// that end the text.
-inline bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uint64_t digits,
-                         int& exponent) {
-  if (text[mark] != 'e' && text[mark] != 'E') {
-    return false;
-  }
-  std::size_t first = mark + 1;
-  const bool negative = first < size && text[first] == '-';
-  first += first < size && (text[first] == '-' || text[first] == '+') ? 1 : 0;
-  const std::size_t count = size - first;
-  if (count == 0 || count > kMaxExponentDigits || (digits & bitRange(first, size)) != bitRange(first, size)) {
-    return false;
-  }
-  const auto value = static_cast<int>(digitsBefore(text + size, count));
-  exponent = negative ? -value : value;
-  return true;
-}
+// The usual lines the inlined reading leaves: with an exponent after the
+// mantissa, or with more digits in a field than its words take, in the text
+// of the given size at p, with the given commas and digits (as in
+// LineText). point is the position of the time's first character that is no
+// digit, or size. Out of line, and with every argument in a register and the
+// line as the result, so that the inlined reading keeps its values in
+// registers.
+std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits, std::size_t c1,
+                                           std::size_t c2, std::size_t point) noexcept;
 
 }  // namespace detail
 
@@ -177,16 +168,20 @@ template <LineScan kScan>
     return false;
   }
   // Which bytes are digits is known for the whole text: the shape is checked
-  // with bit operations, and the digits are then read without a test.
+  // with bit operations on the bytes after the name that are no digits, and
+  // the digits are then read without a test.
   const std::uint64_t digits = text.digits;
+  std::uint64_t others = bitRange(c1 + 1, size) & ~digits;
   constexpr std::size_t kMaxIdDigits = 9;  // always inside the 32-bit range
   const std::size_t idDigits = c2 - c1 - 1;
-  if (idDigits == 0 || idDigits > kMaxIdDigits || (digits & bitRange(c1 + 1, c2)) != bitRange(c1 + 1, c2)) {
+  // The identifier is all digits when the second comma is the first of the
+  // others. No digits make idDigits - 1 wrap around to the largest size.
+  if (idDigits - 1 >= kMaxIdDigits || (others & bitRange(0, c2)) != 0) {
     return false;
   }
   // The time: integer digits, then optionally a point and fraction digits,
   // then optionally an exponent.
-  std::uint64_t others = bitRange(c2 + 1, size) & ~digits;
+  others &= others - 1;
   const std::size_t point = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
   std::size_t mantissaEnd = point;
   std::size_t fractionDigits = 0;
@@ -200,31 +195,26 @@ template <LineScan kScan>
   if (digitCount == 0 || digitCount > kMaxSignificandDigits) {
     return false;
   }
-  int exponent = 0;
-  if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, digits, exponent)) {
-    return false;
+  if (mantissaEnd != size || idDigits > 8 || integerDigits > 8 || fractionDigits > 16) {
+    const std::optional<TraceLine> longLine = readLongUsualLine(p, size, digits, c1, c2, point);
+    line = longLine.value_or(line);
+    return longLine.has_value();
   }
-  std::uint64_t significand;
-  if (idDigits <= 8 && integerDigits <= 8 && fractionDigits <= 16) {
-    // The usual sizes: the identifier, the integer digits and the fraction's
-    // two halves are four words, combined at once.
-    const std::size_t lowDigits = fractionDigits < 8 ? fractionDigits : 8;
-    const std::size_t highDigits = fractionDigits - lowDigits;
-    const std::array<std::uint64_t, 4> values =
-        combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
-                                 digitWordBefore(p + mantissaEnd - lowDigits, highDigits),
-                                 digitWordBefore(p + mantissaEnd, lowDigits)});
-    line.id = static_cast<EntityId>(values[0]);
-    significand = (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
-  } else {
-    line.id = static_cast<EntityId>(digitsBefore(p + c2, idDigits));
-    significand = digitsBefore(p + point, integerDigits) * kPowersOfTen[fractionDigits] +
-                  digitsBefore(p + mantissaEnd, fractionDigits);
-  }
+  // The usual sizes: the identifier, the integer digits and the fraction's
+  // two halves are four words, combined at once.
+  const std::size_t lowDigits = fractionDigits < 8 ? fractionDigits : 8;
+  const std::size_t highDigits = fractionDigits - lowDigits;
+  const std::array<std::uint64_t, 4> values =
+      combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
+                               digitWordBefore(p + size - lowDigits, highDigits),
+                               digitWordBefore(p + size, lowDigits)});
+  line.id = static_cast<EntityId>(values[0]);
+  const std::uint64_t significand =
+      (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
   line.name = {p, c1};
   line.idText = {p + c1 + 1, idDigits};
   line.timeText = {p + c2 + 1, size - c2 - 1};
-  line.time = decimalValue(significand, exponent - static_cast<int>(fractionDigits), line.timeText);
+  line.time = decimalValue(significand, -static_cast<int>(fractionDigits), line.timeText);
   return true;
 }
 
