@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 namespace tracestat {
+
 TraceLine splitTraceLine(std::string_view text) noexcept {
   TraceLine line;
   line.name = text;
@@ -23,9 +24,7 @@ TraceLine splitTraceLine(std::string_view text) noexcept {
   return line;
 }
 
-}  // namespace tracestat
-
-namespace tracestat::detail {
+namespace detail {
 namespace {
 
 // The exponent of a time such as 1.5e-05: the text after the mantissa at
@@ -49,8 +48,8 @@ bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uin
 
 }  // namespace
 
-std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits, std::size_t c1,
-                                           std::size_t c2, std::size_t point) noexcept {
+std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits,
+                                           std::size_t c1, std::size_t c2, std::size_t point) noexcept {
   std::size_t mantissaEnd = point;
   if (point != size && p[point] == '.') {
     const std::uint64_t others = bitRange(point + 1, size) & ~digits;
@@ -73,4 +72,5 @@ std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std:
   return line;
 }
 
-}  // namespace tracestat::detail
+}  // namespace detail
+}  // namespace tracestat
