@@ -69,13 +69,18 @@ void requireConsistent(const ElementStats& record) {
 
 // The naive reader: every newline ends a line, and whatever follows the
 // last newline is a line too; a line's text is cut after its first
-// kLineBufferSize - 1 characters and at its first NUL.
+// kLineBufferSize - 1 characters and at its first NUL, and loses one
+// trailing carriage return.
 RunState applyLineByLine(std::string_view bytes) {
   RunState state;
   for (;;) {
     const std::size_t newline = bytes.find('\n');
     std::string_view text = bytes.substr(0, newline).substr(0, tracestat::kLineBufferSize - 1);
-    tracestat::applyLine(text.substr(0, text.find('\0')), state);
+    text = text.substr(0, text.find('\0'));
+    if (text.ends_with('\r')) {
+      text.remove_suffix(1);
+    }
+    tracestat::applyLine(text, state);
     if (newline == std::string_view::npos) {
       return state;
     }
