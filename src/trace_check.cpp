@@ -151,7 +151,7 @@ Suggestion suggestEvent(std::string_view name) {
   }
   for (const std::string_view event : kEventNames) {
     if (oneEditApart(lowered, event)) {
-      return {event, "one character differs"};
+      return {event, "a one-character slip"};
     }
   }
   return {};
@@ -387,7 +387,7 @@ bool TraceChecker::checkFirstLine(const LineText& line, std::string_view& text) 
     form_ = FileForm::binary;
     if (auto m = finding(FindingKind::binary, Severity::error)) {
       m << "the file looks like binary data, not a text trace (control byte "
-        << Quoted{std::string_view(control, 1)} << " in its first line): tracestat finds no event in it";
+        << Quoted{std::string_view(control, 1)} << " in its first line): its lines are not examined further";
     }
     return false;
   }
