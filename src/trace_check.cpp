@@ -69,7 +69,6 @@ constexpr bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 constexpr bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 constexpr bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -89,14 +88,14 @@ bool allSpace(std::string_view text) { return std::all_of(text.begin(), text.end
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return lower(a) == b; });
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char c) { return lower(c) == wanted; });
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) {
+std::string_view trimSpace(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) {
     text.remove_prefix(1);
   }
-  while (!text.empty() && isBlank(text.back())) {
+  while (!text.empty() && isSpace(text.back())) {
     text.remove_suffix(1);
   }
   return text;
@@ -134,7 +133,7 @@ struct Suggestion {
 // around it, in another case, or one slip of a key away.
 Suggestion suggestEvent(std::string_view name) {
   constexpr std::size_t kLongestName = 9;
-  const std::string_view trimmed = trimBlanks(name);
+  const std::string_view trimmed = trimSpace(name);
   if (trimmed.size() > kLongestName + 1) {
     return {};
   }
@@ -143,7 +142,7 @@ Suggestion suggestEvent(std::string_view name) {
   const std::string_view lowered(folded.data(), trimmed.size());
   for (const std::string_view event : kEventNames) {
     if (trimmed == event) {
-      return {event, "blanks around a name are part of it"};
+      return {event, "white space around a name is part of it"};
     }
     if (lowered == event) {
       return {event, "names are case-sensitive"};
@@ -396,7 +395,11 @@ bool TraceChecker::checkFirstLine(const LineText& line, std::string_view& text) 
 
 void TraceChecker::examineLine(const LineText& line, std::string_view text, Event event,
                                const TraceLine& fields) {
-  const bool carriageReturn = text.find('\r') != std::string_view::npos;
+  // Carriage returns before the line's end read as white space after its
+  // time; one with more text after it joins two lines into one.
+  const std::size_t firstReturn = text.find('\r');
+  const bool carriageReturn = firstReturn != std::string_view::npos &&
+                              text.find_first_not_of('\r', firstReturn) != std::string_view::npos;
   if (carriageReturn) {
     if (auto m = finding(FindingKind::carriageReturn, Severity::error)) {
       m << "a carriage return inside the line (" << Quoted{text}
@@ -430,7 +433,7 @@ void TraceChecker::examineLine(const LineText& line, std::string_view text, Even
     checkFields(line.text, fields);
     return;
   }
-  if (!line.nul && !line.cut && std::all_of(text.begin(), text.end(), isBlank)) {
+  if (!line.nul && !line.cut && allSpace(text)) {
     if (auto m = finding(FindingKind::blankLine, Severity::note)) {
       m << "a blank line: tracestat skips it";
     }
@@ -450,7 +453,7 @@ void TraceChecker::checkName(std::string_view name, std::string_view text) {
   for (const Separator& separator : kSeparators) {
     const std::size_t at = name.find(separator.character);
     if (at != 0 && at != std::string_view::npos && findEvent(name.substr(0, at)) != Event::none &&
-        !trimBlanks(name.substr(at + 1)).empty()) {
+        !trimSpace(name.substr(at + 1)).empty()) {
       if (auto m = finding(FindingKind::separator, Severity::error)) {
         m << "fields separated by " << separator.name << " (" << Quoted{text}
           << "): tracestat splits at commas only, so it reads all as one name and skips the line";
