@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times tracestat on generated traces side by side with two yardsticks:
 # `wc -l`, the cost of merely reading the bytes, and bench/tracestat.awk, the
-# same job done by a scripting tool. The machine may be shared and noisy, so
-# the three commands run interleaved, round after round, and each figure is
+# same job done by a scripting tool; and tracestat-check, which must stay
+# within twice tracestat's time. The machine may be shared and noisy, so
+# the commands run interleaved, round after round, and each figure is
 # the median of its rounds; the ratios come from one run. Before timing, the
 # script checks that tracestat and the awk script print the same report.
 #
@@ -41,11 +42,12 @@ cd "$root"
 # Only the two programs measured here: a benchmark need not wait for, or
 # stop at, the test suite.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j --target tracestat tracestat_gen
+cmake --build build -j --target tracestat tracestat_gen tracestat-check
 
 tracestat=build/tracestat
 gen=build/bench/tracestat_gen
-for program in "$tracestat" "$gen"; do
+check=build/tracestat-check
+for program in "$tracestat" "$gen" "$check"; do
   if [[ ! -x $program ]]; then
     echo "run.sh: $program was not built (is bench/ added to the top-level CMakeLists.txt?)" >&2
     exit 1
@@ -94,10 +96,11 @@ median() {
     END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Peak resident set size in KB, or nothing when /usr/bin/time is missing.
+# Peak resident set size in KB of a program on a trace, or nothing when
+# /usr/bin/time is missing.
 peak_kb() {
   if [[ -x /usr/bin/time ]]; then
-    /usr/bin/time -f %M -o "$work/rss" "$tracestat" < "$1" > /dev/null
+    /usr/bin/time -f %M -o "$work/rss" "$1" < "$2" > /dev/null
     tail -n 1 "$work/rss"
   fi
 }
@@ -108,20 +111,24 @@ cat "$large" > /dev/null
 for ((round = 1; round <= rounds; round++)); do
   timed wc wc -l
   timed tracestat "$tracestat"
+  timed check "$check" -q -
   timed awk "$awk_cmd" -f bench/tracestat.awk
 done
 
 wc_s=$(median "$work/times.wc")
 tracestat_s=$(median "$work/times.tracestat")
 awk_s=$(median "$work/times.awk")
-small_kb=$(peak_kb "$small")
-large_kb=$(peak_kb "$large")
+check_s=$(median "$work/times.check")
+small_kb=$(peak_kb "$tracestat" "$small")
+large_kb=$(peak_kb "$tracestat" "$large")
+check_kb=$(peak_kb "$check" "$large")
 large_bytes=$(wc -c < "$large")
 awk_path=$(command -v "$awk_cmd")
 awk_real=$(readlink -f "$awk_path" 2> /dev/null || echo "$awk_path")
 
 awk -v events="$large_events" -v bytes="$large_bytes" -v rounds="$rounds" \
   -v wc="$wc_s" -v ts="$tracestat_s" -v ak="$awk_s" -v awkname="$awk_real" \
+  -v ck="$check_s" -v checkKb="$check_kb" \
   -v smallEvents="$small_events" -v smallKb="$small_kb" -v largeKb="$large_kb" '
   function memory(kb) { return kb == "" ? "n/a" : sprintf("%.1f MB (%d KB)", kb / 1024, kb) }
   BEGIN {
@@ -129,13 +136,17 @@ awk -v events="$large_events" -v bytes="$large_bytes" -v rounds="$rounds" \
       events, bytes / 1e6, rounds
     printf "  %-28s %8.3f s\n", "wc -l", wc
     printf "  %-28s %8.3f s  (%.0f MB/s)\n", "tracestat", ts, bytes / 1e6 / ts
+    printf "  %-28s %8.3f s\n", "tracestat-check -q", ck
     printf "  %-28s %8.3f s\n", "awk -f bench/tracestat.awk", ak
     printf "  awk is %s\n", awkname
     printf "ratios\n"
     printf "  %-28s %8.2f\n", "tracestat / wc -l", ts / wc
+    printf "  %-28s %8.2f\n", "tracestat-check / tracestat", ck / ts
     printf "  %-28s %8.2f\n", "awk / tracestat", ak / ts
     printf "peak resident memory of tracestat\n"
     printf "  %-28s %s\n", smallEvents "-event trace", memory(smallKb)
     printf "  %-28s %s\n", events "-event trace", memory(largeKb)
+    printf "peak resident memory of tracestat-check\n"
+    printf "  %-28s %s\n", events "-event trace", memory(checkKb)
   }'
 echo "tracestat and bench/tracestat.awk print identical reports on the $small_events-event trace"
