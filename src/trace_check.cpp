@@ -87,8 +87,8 @@ const char* skipDigits(const char* p, const char* end, bool& nonZero) {
 bool allSpace(std::string_view text) { return std::all_of(text.begin(), text.end(), isSpace); }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char c) { return lower(c) == wanted; });
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                    [](char wanted, char c) { return lower(c) == wanted; });
 }
 
 std::string_view trimSpace(std::string_view text) {
@@ -109,8 +109,7 @@ bool oneEditApart(std::string_view a, std::string_view b) {
   if (b.size() - a.size() > 1) {
     return false;
   }
-  const auto [a1, b1] = std::mismatch(a.begin(), a.end(), b.begin());
-  const auto at = static_cast<std::size_t>(a1 - a.begin());
+  const auto at = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
   if (at == a.size()) {
     return a.size() != b.size();
   }
