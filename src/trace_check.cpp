@@ -354,9 +354,7 @@ bool TraceChecker::checkFirstLine(const LineText& line, std::string_view& text) 
              "the "
           << Quoted{name} << " event on this line is skipped; save the file without the mark";
       }
-      return false;
-    }
-    if (auto m = finding(FindingKind::byteOrderMark, Severity::warning)) {
+    } else if (auto m = finding(FindingKind::byteOrderMark, Severity::warning)) {
       m << "the file starts with a UTF-8 byte-order mark, which tracestat reads as part of this line's text";
     }
     return true;
@@ -438,8 +436,15 @@ void TraceChecker::examineLine(const LineText& line, std::string_view text, Even
     }
     return;
   }
-  // After a byte-order mark the name the user sees is the one without it.
-  checkName(text.data() == line.text.data() ? fields.name : splitTraceLine(text).name, text);
+  if (text.data() == line.text.data()) {
+    checkName(fields.name, text);
+    return;
+  }
+  // After a byte-order mark the name the user sees is the one without it;
+  // when that is an event, the mark's finding has said all.
+  if (const std::string_view name = splitTraceLine(text).name; findEvent(name) == Event::none) {
+    checkName(name, text);
+  }
 }
 
 void TraceChecker::checkName(std::string_view name, std::string_view text) {

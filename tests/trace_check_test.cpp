@@ -208,9 +208,22 @@ TEST(TraceCheckerTest, FirstLineFindingsAreAboutTheFile) {
   }
 }
 
-TEST(TraceCheckerTest, ByteOrderMarkedNameIsJudgedWithoutTheMark) {
-  EXPECT_EQ(findingsOnLine(check("\xEF\xBB\xBFured_Uni,1,1\nvsim,0,2\n").output, 1),
-            (std::vector<std::string>{"warning byte-order-mark", "error unknown-event"}));
+TEST(TraceCheckerTest, ByteOrderMarkedLineIsExaminedWithoutTheMark) {
+  const struct {
+    std::string trace;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"\xEF\xBB\xBFured_uni,1x,1\nvsim,0,2\n", {"error byte-order-mark"}},
+      {"\xEF\xBB\xBFured_Uni,1,1\nvsim,0,2\n", {"warning byte-order-mark", "error unknown-event"}},
+      {"\xEF\xBB\xBF\nvsim,0,2\n", {"warning byte-order-mark", "note blank-line"}},
+      {"\xEF\xBB\xBFured_uni,1,0\rizred_uni,1,0\r\nvsim,0,2\n",
+       {"error byte-order-mark", "error carriage-return"}},
+      {"\xEF\xBB\xBFured_uni,1,1\0\nvsim,0,2\n"s, {"error byte-order-mark", "warning nul"}},
+  };
+  for (const auto& [trace, findings] : cases) {
+    SCOPED_TRACE(testing::PrintToString(trace));
+    EXPECT_EQ(findingsOnLine(check(trace).output, 1), findings);
+  }
 }
 
 TEST(TraceCheckerTest, WideTextIsReportedOnceNotOnEveryLine) {
