@@ -7,7 +7,14 @@
 // side an entity joins the queue, leaves it as soon as a channel is free,
 // seizes the service point and releases it after an exponential service time.
 //
-//   tracestat_gen [--events N] [--bytes B] [--seed S]
+//   tracestat_gen [--events N] [--bytes B] [--seed S] [--times fixed|shortest|general]
+//                 [--crlf] [--other-lines]
+//
+// The last three choose only how the same run is written, the way models in
+// the wild write it: times with three decimals, as the shortest text that
+// reads back as the same double (Python's repr, Java's Double.toString), or
+// as printf's %g; LF or CRLF line ends; and, with --other-lines, one line in
+// three that is not an event (a model's own log lines, in the trace's shape).
 
 #include <array>
 #include <charconv>
@@ -97,34 +104,35 @@ class Random {
   std::array<std::uint64_t, 4> state_{};
 };
 
+enum class TimeFormat { fixed, shortest, general };
+
+struct Shape {
+  TimeFormat times = TimeFormat::fixed;
+  bool crlf = false;
+  bool otherLines = false;
+};
+
+// The clock as a double with all its digits: a tick plus a fraction of a tick
+// that grows with it, so that times keep their order, equal ticks give equal
+// times, and the shortest text that reads back is 16 or 17 digits long.
+double continuousTime(Ticks time) {
+  const double units = static_cast<double>(time) / static_cast<double>(kTicksPerUnit);
+  return units + units * 0x1p-30;
+}
+
 // Collects lines in a large block and hands whole blocks to stdout. A failed
 // write (a closed pipe when SIGPIPE is ignored, a full disk) ends the process
 // with status 1, so a consumer that went away never leaves it spinning.
 class Output {
  public:
-  Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+  explicit Output(Shape shape) : shape_(shape) { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 
   void line(std::string_view name, std::int64_t id, Ticks time) noexcept {
-    if (kOutBufferSize - used_ < kMaxLineLength) flush();
-    char* p = buffer_ + used_;
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
-    *p++ = ',';
-    p = std::to_chars(p, buffer_ + kOutBufferSize, id).ptr;
-    *p++ = ',';
-    p = std::to_chars(p, buffer_ + kOutBufferSize, time / kTicksPerUnit).ptr;
-    *p++ = '.';
-    Ticks fraction = time % kTicksPerUnit;
-    for (int i = kTimeDecimals - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
+    // Every third line written is one of the model's own, before the event.
+    if (shape_.otherLines && lines_ % 3 == 2) {
+      write(kOtherLineName, id, time);
     }
-    p += kTimeDecimals;
-    *p++ = '\n';
-    const auto length = static_cast<std::size_t>(p - (buffer_ + used_));
-    used_ += length;
-    bytes_ += length;
-    ++lines_;
+    write(name, id, time);
   }
 
   void flush() noexcept {
@@ -139,6 +147,49 @@ class Output {
   std::uint64_t lines() const noexcept { return lines_; }
 
  private:
+  static constexpr std::string_view kOtherLineName = "stanje_modela";
+
+  void write(std::string_view name, std::int64_t id, Ticks time) noexcept {
+    if (kOutBufferSize - used_ < kMaxLineLength) flush();
+    char* p = buffer_ + used_;
+    char* const limit = buffer_ + kOutBufferSize;
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = ',';
+    p = std::to_chars(p, limit, id).ptr;
+    *p++ = ',';
+    switch (shape_.times) {
+      case TimeFormat::fixed:
+        p = writeFixed(p, limit, time);
+        break;
+      case TimeFormat::shortest:
+        p = std::to_chars(p, limit, continuousTime(time)).ptr;
+        break;
+      case TimeFormat::general:
+        p = std::to_chars(p, limit, continuousTime(time), std::chars_format::general, 6).ptr;
+        break;
+    }
+    if (shape_.crlf) *p++ = '\r';
+    *p++ = '\n';
+    const auto length = static_cast<std::size_t>(p - (buffer_ + used_));
+    used_ += length;
+    bytes_ += length;
+    ++lines_;
+  }
+
+  static char* writeFixed(char* p, char* limit, Ticks time) noexcept {
+    p = std::to_chars(p, limit, time / kTicksPerUnit).ptr;
+    *p++ = '.';
+    Ticks fraction = time % kTicksPerUnit;
+    for (int i = kTimeDecimals - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    return p + kTimeDecimals;
+  }
+
+  Shape shape_;
+
   char buffer_[kOutBufferSize];
   std::size_t used_ = 0;
   std::uint64_t bytes_ = 0;
@@ -215,14 +266,19 @@ struct Limits {
   std::optional<std::uint64_t> events;
   std::optional<std::uint64_t> bytes;
   std::uint64_t seed = 1;
+  Shape shape;
 };
 
 void usage(std::FILE* to) {
   std::fputs(
-      "usage: tracestat_gen [--events N] [--bytes B] [--seed S]\n"
+      "usage: tracestat_gen [--events N] [--bytes B] [--seed S] [--times fixed|shortest|general]\n"
+      "                     [--crlf] [--other-lines]\n"
       "  Writes a valid trace to standard output and stops after about N events\n"
       "  or about B bytes, whichever comes first (default: 1000000 events).\n"
-      "  B may end in K, M or G (powers of 1024).\n",
+      "  B may end in K, M or G (powers of 1024).\n"
+      "  --times: three decimals (default), the shortest text that reads back as\n"
+      "  the same double, or %g; --crlf: CRLF line ends; --other-lines: one line\n"
+      "  in three is not an event.\n",
       to);
 }
 
@@ -259,6 +315,14 @@ std::optional<Limits> parseArguments(int argc, char** argv) {
       usage(stdout);
       std::exit(EXIT_SUCCESS);
     }
+    if (option == "--crlf") {
+      limits.shape.crlf = true;
+      continue;
+    }
+    if (option == "--other-lines") {
+      limits.shape.otherLines = true;
+      continue;
+    }
     if (i + 1 == argc) return std::nullopt;
     const std::string_view value = argv[++i];
     if (option == "--events") {
@@ -267,6 +331,16 @@ std::optional<Limits> parseArguments(int argc, char** argv) {
     } else if (option == "--bytes") {
       limits.bytes = parseCount(value, true);
       if (!limits.bytes) return std::nullopt;
+    } else if (option == "--times") {
+      if (value == "fixed") {
+        limits.shape.times = TimeFormat::fixed;
+      } else if (value == "shortest") {
+        limits.shape.times = TimeFormat::shortest;
+      } else if (value == "general") {
+        limits.shape.times = TimeFormat::general;
+      } else {
+        return std::nullopt;
+      }
     } else if (option == "--seed") {
       const auto seed = parseCount(value, false);
       if (!seed) return std::nullopt;
@@ -298,7 +372,7 @@ int main(int argc, char** argv) {
   Side<1> pak{"ured_pak", "izred_pak", "usal_pak", "izsal_pak", kMeanServicePak};
 
   // Static: the output block is too large for the stack.
-  static Output out;
+  static Output out(limits->shape);
 
   Ticks nextArrival = random.exponential(kMeanInterarrival);
   Ticks now = 0;

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Times tracestat on generated traces side by side with two yardsticks:
 # `wc -l`, the cost of merely reading the bytes, and bench/tracestat.awk, the
-# same job done by a scripting tool; and tracestat-check, which must stay
-# within twice tracestat's time. The machine may be shared and noisy, so
-# the commands run interleaved, round after round, and each figure is
-# the median of its rounds; the ratios come from one run. Before timing, the
-# script checks that tracestat and the awk script print the same report.
+# same job done by a scripting tool. The same run is written in five shapes
+# (times with three decimals, shortest round-trip times, %g times, CRLF line
+# ends, one line in three no event), and each is timed against `wc -l` on
+# the same file. The machine may be shared and noisy, so the commands run
+# interleaved, round after round, and each figure is the median of its
+# rounds; the ratios come from one run. tracestat-check is timed in the same
+# rounds on the fixed shape, against tracestat's at most twice its time.
+# Before timing, the script checks that tracestat and the awk script print the
+# same report.
 #
 #   bench/run.sh [--small N] [--large N] [--rounds R] [--seed S]
 #
 # The same settings can come from SMALL_EVENTS, LARGE_EVENTS, ROUNDS and SEED;
 # AWK names the awk to measure (default: awk).
+#
+# It builds Release in build-bench/, a folder of its own. With the defaults a
+# run takes about 2 to 3 minutes, most of it in awk, and the six traces take
+# about 1.6 GB under TMPDIR (default /tmp) until the script ends. Before it
+# starts it prints both estimates for the settings given.
 set -euo pipefail
 # A fixed locale keeps decimal points as points in every number handled here.
 export LC_ALL=C
@@ -39,14 +48,28 @@ done
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-# Only the two programs measured here: a benchmark need not wait for, or
-# stop at, the test suite.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j --target tracestat tracestat_gen tracestat-check
+# Measured on a 2020s x86-64 machine with mawk: generated lines average
+# about 29 bytes (35 with shortest round-trip times), and awk takes about 2 s
+# per million events, once on the small trace and once a round on the large
+# one; writing the five large traces and timing tracestat and wc -l on them
+# take about 0.2 s per million events a round.
+awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
+  -v tmp="${TMPDIR:-/tmp}" 'BEGIN {
+    seconds = (small + rounds * large) * 2e-6 + (5 + rounds) * large * 0.2e-6 + 15
+    duration = seconds < 90 ? sprintf("%.0f seconds", seconds) : sprintf("%.0f minutes", seconds / 60)
+    printf "bench: about %.0f MB of traces under %s, and about %s\n",
+      (small * 29 + large * 5 * 31) / 1e6, tmp, duration
+  }'
 
-tracestat=build/tracestat
-gen=build/bench/tracestat_gen
-check=build/tracestat-check
+# Only the two programs measured here, in a folder of their own: a benchmark
+# need not wait for, or stop at, the test suite, nor touch the build a
+# developer works in.
+cmake --preset default -B build-bench
+cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check
+
+tracestat=build-bench/tracestat
+gen=build-bench/bench/tracestat_gen
+check=build-bench/tracestat-check
 for program in "$tracestat" "$gen" "$check"; do
   if [[ ! -x $program ]]; then
     echo "run.sh: $program was not built (is bench/ added to the top-level CMakeLists.txt?)" >&2
@@ -57,10 +80,23 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 small=$work/small.trace
-large=$work/large.trace
+
+# The same run written in the shapes models write: label, then the
+# generator's options for it.
+shapes=(
+  "fixed:"
+  "shortest:--times shortest"
+  "general:--times general"
+  "fixed-crlf:--crlf"
+  "other-lines:--other-lines"
+)
 
 "$gen" --events "$small_events" --seed "$seed" > "$small"
-"$gen" --events "$large_events" --seed "$seed" > "$large"
+for entry in "${shapes[@]}"; do
+  # shellcheck disable=SC2086 # the options are split on purpose
+  "$gen" --events "$large_events" --seed "$seed" ${entry#*:} > "$work/${entry%%:*}.trace"
+done
+large=$work/fixed.trace
 
 "$tracestat" < "$small" > "$work/tracestat.out"
 "$awk_cmd" -f bench/tracestat.awk < "$small" > "$work/awk.out"
@@ -79,14 +115,14 @@ else
   clock() { REPLY=$(date +%s.%N); }
 fi
 
-# Runs the command with the large trace as its input and its output thrown
+# Runs the command with the given trace as its input and its output thrown
 # away, and appends the wall seconds it took to $work/times.<label>.
 timed() {
-  local label=$1 start
-  shift
+  local label=$1 input=$2 start
+  shift 2
   clock
   start=$REPLY
-  "$@" < "$large" > /dev/null
+  "$@" < "$input" > /dev/null
   clock
   echo "$start $REPLY" | awk '{ printf "%.6f\n", $2 - $1 }' >> "$work/times.$label"
 }
@@ -96,57 +132,68 @@ median() {
     END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Peak resident set size in KB of a program on a trace, or nothing when
-# /usr/bin/time is missing.
+# Peak resident set size in KB of tracestat (or the program given second) on
+# a trace, or nothing when /usr/bin/time is missing.
 peak_kb() {
   if [[ -x /usr/bin/time ]]; then
-    /usr/bin/time -f %M -o "$work/rss" "$1" < "$2" > /dev/null
+    /usr/bin/time -f %M -o "$work/rss" "${2:-$tracestat}" < "$1" > /dev/null
     tail -n 1 "$work/rss"
   fi
 }
 
-# The first pass only brings the trace into the page cache, so that no
-# command pays for the disk.
-cat "$large" > /dev/null
+# The first pass only brings the traces into the page cache, so that no
+# command pays for the disk. Each round times every command on every shape,
+# so that a busy spell of the machine falls on all of them alike.
+cat "$work"/*.trace > /dev/null
 for ((round = 1; round <= rounds; round++)); do
-  timed wc wc -l
-  timed tracestat "$tracestat"
-  timed check "$check" -q -
-  timed awk "$awk_cmd" -f bench/tracestat.awk
+  for entry in "${shapes[@]}"; do
+    shape=${entry%%:*}
+    timed "wc.$shape" "$work/$shape.trace" wc -l
+    timed "tracestat.$shape" "$work/$shape.trace" "$tracestat"
+  done
+  timed check "$large" "$check" -q -
+  timed awk "$large" "$awk_cmd" -f bench/tracestat.awk
 done
 
-wc_s=$(median "$work/times.wc")
-tracestat_s=$(median "$work/times.tracestat")
-awk_s=$(median "$work/times.awk")
-check_s=$(median "$work/times.check")
-small_kb=$(peak_kb "$tracestat" "$small")
-large_kb=$(peak_kb "$tracestat" "$large")
-check_kb=$(peak_kb "$check" "$large")
-large_bytes=$(wc -c < "$large")
+{
+  for entry in "${shapes[@]}"; do
+    shape=${entry%%:*}
+    echo "shape $shape $(median "$work/times.wc.$shape") $(median "$work/times.tracestat.$shape")" \
+      "$(wc -c < "$work/$shape.trace") $(wc -l < "$work/$shape.trace")"
+  done
+  echo "awk $(median "$work/times.awk")"
+  echo "memory $(peak_kb "$small") $(peak_kb "$large")"
+  echo "check $(median "$work/times.check") $(peak_kb "$large" "$check")"
+} > "$work/results"
 awk_path=$(command -v "$awk_cmd")
 awk_real=$(readlink -f "$awk_path" 2> /dev/null || echo "$awk_path")
 
-awk -v events="$large_events" -v bytes="$large_bytes" -v rounds="$rounds" \
-  -v wc="$wc_s" -v ts="$tracestat_s" -v ak="$awk_s" -v awkname="$awk_real" \
-  -v ck="$check_s" -v checkKb="$check_kb" \
-  -v smallEvents="$small_events" -v smallKb="$small_kb" -v largeKb="$large_kb" '
+awk -v events="$large_events" -v rounds="$rounds" -v awkname="$awk_real" \
+  -v smallEvents="$small_events" '
   function memory(kb) { return kb == "" ? "n/a" : sprintf("%.1f MB (%d KB)", kb / 1024, kb) }
-  BEGIN {
-    printf "\n%d-event trace, %.1f MB; wall seconds, median of %d interleaved rounds\n",
-      events, bytes / 1e6, rounds
-    printf "  %-28s %8.3f s\n", "wc -l", wc
-    printf "  %-28s %8.3f s  (%.0f MB/s)\n", "tracestat", ts, bytes / 1e6 / ts
-    printf "  %-28s %8.3f s\n", "tracestat-check -q", ck
-    printf "  %-28s %8.3f s\n", "awk -f bench/tracestat.awk", ak
-    printf "  awk is %s\n", awkname
-    printf "ratios\n"
-    printf "  %-28s %8.2f\n", "tracestat / wc -l", ts / wc
-    printf "  %-28s %8.2f\n", "tracestat-check / tracestat", ck / ts
-    printf "  %-28s %8.2f\n", "awk / tracestat", ak / ts
+  $1 == "shape" { n++; name[n] = $2; wc[$2] = $3; ts[$2] = $4; bytes[$2] = $5; lines[$2] = $6 }
+  $1 == "awk" { ak = $2 }
+  $1 == "memory" { smallKb = $2; largeKb = $3 }
+  $1 == "check" { ck = $2; checkKb = $3 }
+  END {
+    printf "\n%d-event traces; wall seconds, median of %d interleaved rounds\n", events, rounds
+    printf "  %-12s %8s %8s %10s %9s %9s %9s\n", "shape", "MB", "wc -l", "tracestat", "MB/s", "ns/line", "ratio"
+    for (i = 1; i <= n; i++) {
+      s = name[i]
+      printf "  %-12s %8.1f %8.3f %10.3f %9.0f %9.1f %9.2f\n", s, bytes[s] / 1e6, wc[s], ts[s],
+        bytes[s] / 1e6 / ts[s], ts[s] * 1e9 / lines[s], ts[s] / wc[s]
+    }
+    printf "  (ratio: tracestat / wc -l on the same file)\n"
+    printf "CRLF against LF: tracestat takes %.2f times as long\n", ts["fixed-crlf"] / ts["fixed"]
+    printf "a third of the lines no event: %.1f ns a line, against %.1f with every line an event\n",
+      ts["other-lines"] * 1e9 / lines["other-lines"], ts["fixed"] * 1e9 / lines["fixed"]
+    printf "awk -f bench/tracestat.awk on the fixed shape: %.3f s, %.1f times tracestat (%s)\n",
+      ak, ak / ts["fixed"], awkname
+    printf "tracestat-check -q on the fixed shape: %.3f s, %.2f times tracestat\n", ck, ck / ts["fixed"]
     printf "peak resident memory of tracestat\n"
     printf "  %-28s %s\n", smallEvents "-event trace", memory(smallKb)
     printf "  %-28s %s\n", events "-event trace", memory(largeKb)
     printf "peak resident memory of tracestat-check\n"
     printf "  %-28s %s\n", events "-event trace", memory(checkKb)
-  }'
+  }' "$work/results"
 echo "tracestat and bench/tracestat.awk print identical reports on the $small_events-event trace"

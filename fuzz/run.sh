@@ -5,20 +5,23 @@
 #
 #   fuzz/run.sh [BUILD_DIR] [RUNS]
 #
-# BUILD_DIR defaults to /tmp/tracestat-fuzz, RUNS to 1000000. Extra libFuzzer
-# flags can be given in FUZZ_FLAGS. Exits nonzero when the fuzzer finds a
-# crash; the crashing input is left in a temporary folder named in the output.
+# BUILD_DIR defaults to the fuzz preset's build-fuzz, RUNS to 1000000. Extra
+# libFuzzer flags can be given in FUZZ_FLAGS. The corpus and any crashing
+# input go to a folder under TMPDIR (default /tmp); exits nonzero when the
+# fuzzer finds a crash, leaving that folder in place and naming it.
+#
+# Needs clang++ and libclang-rt-14-dev, the sanitizer and libFuzzer runtimes,
+# which an install of clang without its recommended packages leaves out.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${1:-/tmp/tracestat-fuzz}
+build_dir=${1:-$repo/build-fuzz}
 runs=${2:-1000000}
 
-CXX=clang++ cmake -S "$repo" -B "$build_dir" -DTRACESTAT_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+(cd "$repo" && cmake --preset fuzz -B "$build_dir" >/dev/null)
 cmake --build "$build_dir" --target tracestat_fuzz -j "$(nproc)" >/dev/null
 
-work=$(mktemp -d /tmp/tracestat-fuzz-run.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-fuzz-run.XXXXXX")
 corpus=$work/corpus
 artifacts=$work/artifacts
 mkdir -p "$corpus" "$artifacts"

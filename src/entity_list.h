@@ -31,6 +31,33 @@ struct EntityList {
 
 // Writes "Greska dodaj id" to standard error and exits with status 1.
 // Weak, so that the fuzzer can link a handler that returns instead.
-void onEntityListOverflow();
+[[gnu::cold]] void onEntityListOverflow();
+
+// Inline: the reading loop calls these for every event.
+inline void EntityList::add(EntityId id, double t) {
+  if (count == kCapacity) {
+    onEntityListOverflow();
+    return;
+  }
+  ids[count] = id;
+  times[count] = t;
+  ++count;
+}
+
+inline int EntityList::find(EntityId id) const {
+  int pos = 0;
+  while (pos < count && ids[pos] != id) {
+    ++pos;
+  }
+  return pos;
+}
+
+inline void EntityList::removeAt(int pos) {
+  for (int i = pos + 1; i < count; ++i) {
+    ids[i - 1] = ids[i];
+    times[i - 1] = times[i];
+  }
+  --count;
+}
 
 }  // namespace tracestat

@@ -1,10 +1,23 @@
 #include "line_reader.h"
 
-namespace tracestat::detail {
+namespace tracestat {
 
-char* readBlock() noexcept {
-  static char block[kReadBlockSize + 1];
-  return block;
+LineScan bestLineScan() noexcept {
+#if defined(__x86_64__)
+  static const bool haveAvx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return haveAvx2 ? LineScan::avx2 : LineScan::portable;
+#else
+  return LineScan::portable;
+#endif
 }
 
-}  // namespace tracestat::detail
+namespace detail {
+
+char* readBlock() noexcept {
+  static char storage[kLinePadding + kReadBlockSize + kLinePadding];
+  return storage + kLinePadding;
+}
+
+}  // namespace detail
+}  // namespace tracestat

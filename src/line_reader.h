@@ -1,9 +1,16 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tracestat {
 
@@ -11,89 +18,230 @@ namespace tracestat {
 // longer line is skipped.
 inline constexpr std::size_t kLineBufferSize = 1024;
 
-// The text of one line, cut by the line rules, and what the cutting took off.
+// Every text readLines hands out has this many readable bytes before and
+// after it, so that a reader of its fields may load whole words across its
+// ends and mask off what lies outside.
+inline constexpr std::size_t kLinePadding = 64;
+
+// How many bytes at a line's start the scan looks at in one go.
+inline constexpr std::size_t kLineWindow = 64;
+
+// The text of one line, cut by the line rules, what the cutting took off,
+// and where the fields are.
 struct LineText {
-  std::string_view text;  // no newline; ends at a NUL or after 1023 characters; no trailing CR
-  bool cut = false;       // the line ran on beyond 1023 characters before any NUL
-  bool nul = false;       // a NUL ended the text
+  std::string_view text;        // no newline; ends at a NUL or after 1023 characters; no trailing CR
+  std::size_t comma1 = 0;       // position of the first comma in text, or text.size()
+  std::size_t comma2 = 0;       // position of the second comma in text, or text.size()
+  bool cut = false;             // the line ran on beyond 1023 characters before any NUL
+  bool nul = false;             // a NUL ended the text
   bool carriageReturn = false;  // one carriage return was taken off the end of the text
+  // Bit i tells whether byte i of the text is a decimal digit, for the
+  // first kLineWindow bytes; bits beyond the text tell nothing.
+  std::uint64_t digits = 0;
+
+  // The characters before the first comma: the event name.
+  std::string_view name() const { return text.substr(0, comma1); }
 };
 
 enum class ReadStatus { endOfInput, readError };
+
+// How readLines finds line ends, commas and digits: with AVX2 where the
+// processor has it, or with portable code. Both hand out the same lines.
+enum class LineScan { portable, avx2 };
+
+// The fastest scan this processor runs.
+LineScan bestLineScan() noexcept;
 
 namespace detail {
 
 constexpr std::size_t kMaxLineLength = kLineBufferSize - 1;
 constexpr std::size_t kReadBlockSize = 256 * 1024;
+constexpr std::size_t kWindow = kLineWindow;
 
 // The read block: fixed storage, so that no allocation can fail on the way,
-// with a NUL after the data for strchrnul. One reading at a time.
+// with kLinePadding bytes before it and kLinePadding after its data. One
+// reading at a time.
 char* readBlock() noexcept;
 
-// The text of the line at p whose first newline or NUL is at p + length;
-// nul tells which.
-inline LineText lineText(const char* p, std::size_t length, bool nul) {
+// Bit i tells whether byte i of the kWindow at p is a line end (a newline
+// or a NUL), a comma, a digit.
+struct WindowMasks {
+  std::uint64_t ends;
+  std::uint64_t commas;
+  std::uint64_t digits;
+};
+
+struct PortableWindow {
+  static constexpr LineScan kScan = LineScan::portable;
+
+  static WindowMasks scan(const char* p) noexcept {
+    WindowMasks masks{0, 0, 0};
+    for (std::size_t i = 0; i < kWindow; ++i) {
+      masks.ends |= std::uint64_t{p[i] == '\n' || p[i] == '\0'} << i;
+      masks.commas |= std::uint64_t{p[i] == ','} << i;
+      masks.digits |= std::uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
+    }
+    return masks;
+  }
+};
+
+#if defined(__x86_64__)
+// The attribute of every function built for the AVX2 scan alone (x86-64-v3
+// has all three extensions).
+#define TRACESTAT_AVX2 gnu::target("avx2,bmi,bmi2")
+
+struct Avx2Window {
+  static constexpr LineScan kScan = LineScan::avx2;
+
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline std::uint64_t bits(__m256i low,
+                                                                          __m256i high) noexcept {
+    const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+    const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
+    return lowBits | (std::uint64_t{highBits} << 32);
+  }
+
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline std::uint64_t matches(__m256i low, __m256i high,
+                                                                             char c) noexcept {
+    const __m256i wanted = _mm256_set1_epi8(c);
+    return bits(_mm256_cmpeq_epi8(low, wanted), _mm256_cmpeq_epi8(high, wanted));
+  }
+
+  // A byte is a digit when, less '0', it is at most 9 as an unsigned byte.
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline __m256i isDigit(__m256i bytes) noexcept {
+    const __m256i value = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(value, _mm256_set1_epi8(9)), value);
+  }
+
+  [[TRACESTAT_AVX2]] static inline WindowMasks scan(const char* p) noexcept {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return {matches(low, high, '\n') | matches(low, high, '\0'), matches(low, high, ','),
+            bits(isDigit(low), isDigit(high))};
+  }
+};
+#endif
+
+// The first match of c in the text of the given length, or length.
+inline std::size_t findIn(const char* text, std::size_t length, char c) {
+  const auto* found = static_cast<const char*>(std::memchr(text, c, length));
+  return found == nullptr ? length : static_cast<std::size_t>(found - text);
+}
+
+// The line at p whose first newline or NUL lies at p + length; nul tells
+// which. masks are those of the kWindow bytes at p; their commas are taken
+// when the window held the line end (looked), else the text is searched.
+inline LineText lineText(const char* p, std::size_t length, bool nul, const WindowMasks& masks, bool looked) {
   LineText line;
+  line.digits = masks.digits;
+  std::uint64_t commas = masks.commas;
   line.cut = length > kMaxLineLength;
   line.nul = nul && !line.cut;
-  line.text = {p, line.cut ? kMaxLineLength : length};
-  line.carriageReturn = !line.text.empty() && line.text.back() == '\r';
-  if (line.carriageReturn) {
-    line.text.remove_suffix(1);
+  std::size_t size = line.cut ? kMaxLineLength : length;
+  line.carriageReturn = size != 0 && p[size - 1] == '\r';
+  size -= line.carriageReturn ? 1 : 0;
+  line.text = {p, size};
+  if (looked) {
+    commas &= (std::uint64_t{1} << size) - 1;  // size < kWindow: the window held the line end
+    line.comma1 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+    commas &= commas - 1;
+    line.comma2 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+  } else {
+    line.comma1 = findIn(p, size, ',');
+    line.comma2 = line.comma1 == size
+                      ? size
+                      : line.comma1 + 1 + findIn(p + line.comma1 + 1, size - line.comma1 - 1, ',');
   }
   return line;
 }
 
-}  // namespace detail
-
-// Reads in until it leaves its good state and hands the text of every line,
-// in order, to sink(const LineText&). A line's text ends at its newline, at
-// a NUL or after kLineBufferSize - 1 characters, the rest of such a line is
-// skipped, and one trailing carriage return is taken off. A last line
-// without a newline is a line too. Returns readError when the stream went
-// bad (a failed read, not the end of input).
-template <typename Sink>
-ReadStatus readLines(std::istream& in, Sink&& sink) {
-  using detail::kMaxLineLength;
-  using detail::kReadBlockSize;
+// The loop of readLines for one way of scanning. Inlined into each caller,
+// so that the AVX2 scan is compiled into a function built for AVX2 alone.
+template <typename Window, typename Sink>
+[[gnu::always_inline]] inline ReadStatus readLinesWith(std::istream& in, Sink& sink) {
   // Lines are handed out where they lie in the block; only an unfinished line
-  // at the block's end, of at most kMaxLineLength characters, moves to the front.
-  char* const buffer = detail::readBlock();
+  // at the block's end, of at most kMaxLineLength characters, moves to the
+  // front. A NUL after the data stops every search there.
+  char* const block = readBlock();
   std::size_t kept = 0;
   bool skipping = false;  // inside the part of a line beyond its text
   while (in.good()) {
-    in.read(buffer + kept, static_cast<std::streamsize>(kReadBlockSize - kept));
+    in.read(block + kept, static_cast<std::streamsize>(kReadBlockSize - kept));
     if (in.bad()) {
       return ReadStatus::readError;
     }
-    char* const end = buffer + kept + in.gcount();
+    char* const end = block + kept + in.gcount();
+    const bool last = !in.good();
     *end = '\0';
-    const char* p = buffer;
-    while (p != end) {
-      if (skipping) {
-        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        skipping = newline == nullptr;
-        p = skipping ? end : newline + 1;
-        continue;
+    const char* p = block;
+    if (skipping) {
+      const std::size_t newline = findIn(p, static_cast<std::size_t>(end - p), '\n');
+      skipping = p + newline == end;
+      p += skipping ? newline : newline + 1;
+    }
+    while (p < end) {
+      const WindowMasks masks = Window::scan(p);
+      const char* stop;
+      if (masks.ends != 0) {
+        stop = p + std::countr_zero(masks.ends);
+      } else {
+        stop = p + kWindow + std::strlen(p + kWindow);
+        const char* const newline =
+            static_cast<const char*>(std::memchr(p + kWindow, '\n', stop - p - kWindow));
+        stop = newline == nullptr ? stop : newline;
       }
-      const char* const stop = strchrnul(p, '\n');
       const auto length = static_cast<std::size_t>(stop - p);
       // Up to its 1024th character a line may still turn out whole.
-      if (stop == end && length <= kMaxLineLength) {
+      if (stop == end && !last && length <= kMaxLineLength) {
         break;
       }
-      const LineText line = detail::lineText(p, length, stop != end && *stop == '\0');
-      sink(line);
-      skipping = line.cut || line.nul;
-      p = skipping ? stop : stop + 1;
+      const LineText line = lineText(p, length, stop != end && *stop == '\0', masks, masks.ends != 0);
+      // A sink that takes the scan in use may build its own word work on the
+      // same instructions.
+      if constexpr (std::is_invocable_v<Sink&, const LineText&,
+                                        std::integral_constant<LineScan, Window::kScan>>) {
+        sink(line, std::integral_constant<LineScan, Window::kScan>{});
+      } else {
+        sink(line);
+      }
+      if (!line.cut && !line.nul) {
+        p = stop + 1;
+        continue;
+      }
+      const std::size_t newline = findIn(stop, static_cast<std::size_t>(end - stop), '\n');
+      skipping = stop + newline == end;
+      p = skipping ? end : stop + newline + 1;
     }
-    kept = static_cast<std::size_t>(end - p);
-    std::memmove(buffer, p, kept);
-  }
-  if (kept > 0) {
-    sink(detail::lineText(buffer, kept, false));
+    kept = p < end ? static_cast<std::size_t>(end - p) : 0;
+    std::memmove(block, p, kept);
   }
   return ReadStatus::endOfInput;
+}
+
+#if defined(__x86_64__)
+template <typename Sink>
+[[TRACESTAT_AVX2]] ReadStatus readLinesAvx2(std::istream& in, Sink& sink) {
+  return readLinesWith<Avx2Window>(in, sink);
+}
+#endif
+
+}  // namespace detail
+
+// Reads in until it leaves its good state and hands the text of every line,
+// in order, to the sink: sink(line) with a const LineText&, or, for a sink
+// that takes it, sink(line, std::integral_constant<LineScan, scan>{}) with
+// the scan in use. A line's text ends at its newline, at a NUL or after
+// kLineBufferSize - 1 characters, the rest of such a line is skipped, and
+// one trailing carriage return is taken off. A last line without a newline
+// is a line too. Returns readError when the stream went bad (a failed read,
+// not the end of input).
+template <typename Sink>
+ReadStatus readLines(std::istream& in, Sink&& sink, LineScan scan = bestLineScan()) {
+#if defined(__x86_64__)
+  if (scan == LineScan::avx2) {
+    return detail::readLinesAvx2(in, sink);
+  }
+#endif
+  return detail::readLinesWith<detail::PortableWindow>(in, sink);
 }
 
 }  // namespace tracestat

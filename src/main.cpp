@@ -8,7 +8,13 @@ int main() {
   // buffer and turns a failed read into badbit instead of a silent end.
   std::ios::sync_with_stdio(false);
   tracestat::RunState state;
-  if (tracestat::readTrace(std::cin, state) == tracestat::ReadStatus::readError) {
+#ifdef TRACESTAT_PORTABLE_SCAN
+  // A test build, so that the end-to-end cases check the portable scan too.
+  const tracestat::LineScan scan = tracestat::LineScan::portable;
+#else
+  const tracestat::LineScan scan = tracestat::bestLineScan();
+#endif
+  if (tracestat::readTrace(std::cin, state, scan) == tracestat::ReadStatus::readError) {
     std::cerr << "Greska citanja ulaza" << std::endl;
     return 1;
   }

@@ -63,13 +63,6 @@ bool convertUnsigned(const char* first, const char* end, double& value) {
   return error != std::errc::invalid_argument;
 }
 
-// Up to 10^22 every power of ten is an exact double.
-constexpr int kMaxExactPower = 22;
-constexpr std::array<double, kMaxExactPower + 1> kExactPowersOfTen{
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
-
 }  // namespace
 
 EntityId parseId(std::string_view text) noexcept {
@@ -107,13 +100,7 @@ double parseTime(std::string_view text) noexcept {
   return negative ? -value : value;
 }
 
-double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept {
-  // Both operands exact, so the one rounding of the product or quotient is
-  // the correctly rounded value of the decimal.
-  if (significand < kExactIntegers && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
-    const auto digits = static_cast<double>(significand);
-    return exponent < 0 ? digits / kExactPowersOfTen[-exponent] : digits * kExactPowersOfTen[exponent];
-  }
+double detail::convertDecimal(std::string_view number) noexcept {
   double value = 0.0;
   convertUnsigned(number.data(), number.data() + number.size(), value);
   return value;

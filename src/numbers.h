@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -22,6 +23,33 @@ double parseTime(std::string_view text) noexcept;
 // (digits, an optional point, an optional exponent; nothing else). Equal to
 // parseTime(number); cheap when the significand and the power of ten are
 // both exact doubles.
-double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept;
+inline double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept;
+
+namespace detail {
+
+// Up to 10^22 every power of ten is an exact double.
+inline constexpr int kMaxExactPower = 22;
+inline constexpr std::array<double, kMaxExactPower + 1> kExactPowersOfTen{
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+
+// The full conversion of a plain unsigned decimal, for what the quick one
+// leaves.
+double convertDecimal(std::string_view number) noexcept;
+
+}  // namespace detail
+
+inline double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept {
+  using detail::kExactPowersOfTen;
+  using detail::kMaxExactPower;
+  // Both operands exact, so the one rounding of the product or quotient is
+  // the correctly rounded value of the decimal.
+  if (significand < detail::kExactIntegers && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
+    const auto digits = static_cast<double>(significand);
+    return exponent < 0 ? digits / kExactPowersOfTen[-exponent] : digits * kExactPowersOfTen[exponent];
+  }
+  return detail::convertDecimal(number);
+}
 
 }  // namespace tracestat

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstring>
 #include <ostream>
+#include <type_traits>
 
 namespace tracestat {
 namespace {
@@ -304,25 +305,6 @@ TraceChecker::Message TraceChecker::finding(FindingKind kind, Severity severity,
 
 TraceChecker::Message TraceChecker::finding(FindingKind kind, Severity severity) {
   return finding(kind, severity, lineNumber_);
-}
-
-void TraceChecker::checkLine(const LineText& line) {
-  ++lineNumber_;
-  if (overflowLine_ != 0) {
-    return;
-  }
-  // The usual line, with an event name, plain numbers and a time that is
-  // neither zero (which might be an underflow) nor beyond a double, holds
-  // nothing to report on its own.
-  TraceLine fields;
-  if (!line.cut && !line.nul && readUsualLine(line.text, fields) && std::isfinite(fields.time) &&
-      fields.time != 0.0) {
-    if (const Event event = findEvent(fields.name); event != Event::none) {
-      apply(event, fields.id, fields.time);
-      return;
-    }
-  }
-  checkUnusualLine(line);
 }
 
 void TraceChecker::checkUnusualLine(const LineText& line) {
@@ -751,8 +733,24 @@ void TraceChecker::writeSummary() {
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-ReadStatus checkTrace(std::istream& in, TraceChecker& checker) {
-  const ReadStatus status = readLines(in, [&checker](const LineText& line) { checker.checkLine(line); });
+namespace {
+
+// The checker's sink for readLines, inlined into the reading loop like
+// tracestat's, so that the usual line's road is built for the loop's processor.
+struct CheckEachLine {
+  TraceChecker& checker;
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& line,
+                                         std::integral_constant<LineScan, kScan>) const {
+    checker.checkLine<kScan>(line);
+  }
+};
+
+}  // namespace
+
+ReadStatus checkTrace(std::istream& in, TraceChecker& checker, LineScan scan) {
+  const ReadStatus status = readLines(in, CheckEachLine{checker}, scan);
   if (status == ReadStatus::endOfInput) {
     checker.finish();
   }

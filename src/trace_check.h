@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -72,8 +73,27 @@ class TraceChecker {
   // Findings about the trace shown as fileName go to out.
   TraceChecker(std::ostream& out, std::string_view fileName, CheckOptions options = {});
 
-  // Checks the next line of the trace, cut as readLines cuts it, then applies it.
-  void checkLine(const LineText& line);
+  // Checks the next line of the trace, as readLines hands it out, then
+  // applies it. kScan says which instructions the reading may use, as in
+  // readLines. The usual line takes an inline road, like tracestat's.
+  template <LineScan kScan = LineScan::portable>
+  [[gnu::always_inline]] void checkLine(const LineText& line) {
+    ++lineNumber_;
+    if (overflowLine_ != 0) {
+      return;
+    }
+    // The usual line, with an event name, plain numbers and a time that is
+    // neither zero (which might be an underflow) nor beyond a double, holds
+    // nothing to report on its own.
+    TraceLine fields;
+    if (const Event event = findEvent(line); event != Event::none && !line.cut && !line.nul &&
+                                             readUsualLine<kScan>(line, fields) &&
+                                             std::isfinite(fields.time) && fields.time != 0.0) {
+      apply(event, fields.id, fields.time);
+      return;
+    }
+    checkUnusualLine(line);
+  }
   // The checks that need the whole trace; call once, after the last line.
   void finish();
   // Writes the summary line: lines, events, findings and the most entities
@@ -140,8 +160,8 @@ class TraceChecker {
   std::uint64_t unshown_ = 0;
 };
 
-// Reads in with readLines, checks every line with checker and, when the
-// input was read to its end, runs checker.finish().
-ReadStatus checkTrace(std::istream& in, TraceChecker& checker);
+// Reads in with readLines, with the given scan, checks every line with
+// checker and, when the input was read to its end, runs checker.finish().
+ReadStatus checkTrace(std::istream& in, TraceChecker& checker, LineScan scan = bestLineScan());
 
 }  // namespace tracestat

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "entity_list.h"
+#include "line_reader.h"
+#include "numbers.h"
 
 namespace tracestat {
 
@@ -21,9 +28,204 @@ struct TraceLine {
 TraceLine splitTraceLine(std::string_view text) noexcept;
 
 // Reads a line of the usual shape in one pass: a name, a comma, 1 to 9 plain
-// digits, a comma and a plain unsigned decimal that ends the text. Gives the
-// same TraceLine as splitTraceLine; returns false, for splitTraceLine to
-// take over, on any other shape.
-bool readUsualLine(std::string_view text, TraceLine& line) noexcept;
+// digits, a comma and a plain unsigned decimal (digits, an optional point and
+// fraction, an optional exponent; at most 19 digits) that ends the text.
+// Gives the same TraceLine as splitTraceLine; returns false, for
+// splitTraceLine to take over, on any other shape. The text must be one that
+// readLines handed out: it reads words across the text's ends.
+// kScan says which instructions the reading may use, as in readLines.
+template <LineScan kScan = LineScan::portable>
+bool readUsualLine(const LineText& text, TraceLine& line) noexcept;
+
+// The one-pass reading is inlined into the reading loop, where it is built
+// for the processor the loop is built for.
+namespace detail {
+
+inline constexpr std::uint64_t kZeros = 0x3030303030303030;
+
+// At most 19 digits always fit the significand's 64 bits.
+inline constexpr std::size_t kMaxSignificandDigits = 19;
+inline constexpr std::size_t kMaxExponentDigits = 4;
+
+inline constexpr std::array<std::uint64_t, kMaxSignificandDigits + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kMaxSignificandDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// Eight digit values, one a byte with the first digit in the lowest byte,
+// combined into their number: pairs, then quadruples, then the eight.
+constexpr std::uint64_t combineEightDigits(std::uint64_t values) {
+  values = values * 10 + (values >> 8);
+  return (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+inline std::uint64_t loadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Bits first to last - 1; last < 64.
+constexpr std::uint64_t bitRange(std::size_t first, std::size_t last) {
+  return ((std::uint64_t{1} << last) - 1) & ~((std::uint64_t{1} << first) - 1);
+}
+
+// The top count bytes of a word; count <= 8.
+inline constexpr std::array<std::uint64_t, 9> kTopBytes = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (std::size_t count = 1; count < masks.size(); ++count) {
+    masks[count] = ~std::uint64_t{0} << (64 - 8 * count);
+  }
+  return masks;
+}();
+
+inline std::uint64_t topBytes(std::uint64_t word, std::size_t count) { return word & kTopBytes[count]; }
+
+// The values of the count <= 8 digits that end at end, a byte each, with
+// leading zeros to fill the word. The word loaded reaches back before the
+// digits, which the padding of line texts allows; those bytes are masked.
+inline std::uint64_t digitWordBefore(const char* end, std::size_t count) {
+  return topBytes(loadWord(end - 8) ^ kZeros, count);
+}
+
+// The number formed by the count <= 8 digits that end at end.
+inline std::uint64_t fewDigitsBefore(const char* end, std::size_t count) {
+  return combineEightDigits(digitWordBefore(end, count));
+}
+
+// The number formed by the count <= 19 digits that end at end.
+inline std::uint64_t digitsBefore(const char* end, std::size_t count) {
+  if (count <= 8) {
+    return fewDigitsBefore(end, count);
+  }
+  if (count <= 16) {
+    return fewDigitsBefore(end - 8, count - 8) * kPowersOfTen[8] + fewDigitsBefore(end, 8);
+  }
+  return (fewDigitsBefore(end - 16, count - 16) * kPowersOfTen[8] + fewDigitsBefore(end - 8, 8)) *
+             kPowersOfTen[8] +
+         fewDigitsBefore(end, 8);
+}
+
+// Four words of up to eight digit values each, as fewDigitsBefore masks
+// them, combined into their numbers: word by word, or with AVX2 all four at
+// once (pairs, quadruples, eights by multiply-adds).
+template <LineScan kScan>
+inline std::array<std::uint64_t, 4> combineFourWords(const std::array<std::uint64_t, 4>& words) {
+  return {combineEightDigits(words[0]), combineEightDigits(words[1]), combineEightDigits(words[2]),
+          combineEightDigits(words[3])};
+}
+
+#if defined(__x86_64__)
+template <>
+[[TRACESTAT_AVX2]] inline std::array<std::uint64_t, 4> combineFourWords<LineScan::avx2>(
+    const std::array<std::uint64_t, 4>& words) {
+  // Set from registers: a load of the four words just stored would wait on
+  // the stores.
+  const __m256i values =
+      _mm256_set_epi64x(static_cast<long long>(words[3]), static_cast<long long>(words[2]),
+                        static_cast<long long>(words[1]), static_cast<long long>(words[0]));
+  const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x010A));       // 10, 1
+  const __m256i quadruples = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));  // 100, 1
+  const __m256i packed = _mm256_packus_epi32(quadruples, quadruples);  // within each 128-bit half
+  const __m256i eights = _mm256_madd_epi16(packed, _mm256_set1_epi32(0x00012710));  // 10000, 1
+  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
+  return {low & 0xFFFFFFFF, low >> 32, high & 0xFFFFFFFF, high >> 32};
+}
+#endif
+
+// The exponent of a time such as 1.5e-05: the text after the mantissa at
+// mark, an e or E, an optional sign and one to kMaxExponentDigits digits
+// that end the text.
+inline bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uint64_t digits,
+                         int& exponent) {
+  if (text[mark] != 'e' && text[mark] != 'E') {
+    return false;
+  }
+  std::size_t first = mark + 1;
+  const bool negative = first < size && text[first] == '-';
+  first += first < size && (text[first] == '-' || text[first] == '+') ? 1 : 0;
+  const std::size_t count = size - first;
+  if (count == 0 || count > kMaxExponentDigits || (digits & bitRange(first, size)) != bitRange(first, size)) {
+    return false;
+  }
+  const auto value = static_cast<int>(digitsBefore(text + size, count));
+  exponent = negative ? -value : value;
+  return true;
+}
+
+}  // namespace detail
+
+template <LineScan kScan>
+[[gnu::always_inline]] inline bool readUsualLine(const LineText& text, TraceLine& line) noexcept {
+  using namespace detail;
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;  // the word-at-a-time digit reading takes the first digit from the lowest byte
+  }
+  const char* const p = text.text.data();
+  const std::size_t size = text.text.size();
+  const std::size_t c1 = text.comma1;
+  const std::size_t c2 = text.comma2;
+  if (size >= kLineWindow || c2 == size) {
+    return false;
+  }
+  // Which bytes are digits is known for the whole text: the shape is checked
+  // with bit operations, and the digits are then read without a test.
+  const std::uint64_t digits = text.digits;
+  constexpr std::size_t kMaxIdDigits = 9;  // always inside the 32-bit range
+  const std::size_t idDigits = c2 - c1 - 1;
+  if (idDigits == 0 || idDigits > kMaxIdDigits || (digits & bitRange(c1 + 1, c2)) != bitRange(c1 + 1, c2)) {
+    return false;
+  }
+  // The time: integer digits, then optionally a point and fraction digits,
+  // then optionally an exponent.
+  std::uint64_t others = bitRange(c2 + 1, size) & ~digits;
+  const std::size_t point = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
+  std::size_t mantissaEnd = point;
+  std::size_t fractionDigits = 0;
+  if (point != size && p[point] == '.') {
+    others &= others - 1;
+    mantissaEnd = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
+    fractionDigits = mantissaEnd - point - 1;
+  }
+  const std::size_t integerDigits = point - c2 - 1;
+  const std::size_t digitCount = integerDigits + fractionDigits;
+  if (digitCount == 0 || digitCount > kMaxSignificandDigits) {
+    return false;
+  }
+  int exponent = 0;
+  if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, digits, exponent)) {
+    return false;
+  }
+  std::uint64_t significand;
+  if (idDigits <= 8 && integerDigits <= 8 && fractionDigits <= 16) {
+    // The usual sizes: the identifier, the integer digits and the fraction's
+    // two halves are four words, combined at once.
+    const std::size_t lowDigits = fractionDigits < 8 ? fractionDigits : 8;
+    const std::size_t highDigits = fractionDigits - lowDigits;
+    const std::array<std::uint64_t, 4> values =
+        combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
+                                 digitWordBefore(p + mantissaEnd - lowDigits, highDigits),
+                                 digitWordBefore(p + mantissaEnd, lowDigits)});
+    line.id = static_cast<EntityId>(values[0]);
+    significand = (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
+  } else {
+    line.id = static_cast<EntityId>(digitsBefore(p + c2, idDigits));
+    significand = digitsBefore(p + point, integerDigits) * kPowersOfTen[fractionDigits] +
+                  digitsBefore(p + mantissaEnd, fractionDigits);
+  }
+  line.name = {p, c1};
+  line.idText = {p + c1 + 1, idDigits};
+  line.timeText = {p + c2 + 1, size - c2 - 1};
+  line.time = decimalValue(significand, exponent - static_cast<int>(fractionDigits), line.timeText);
+  return true;
+}
 
 }  // namespace tracestat

@@ -13,6 +13,6 @@ namespace tracestat {
 void applyLine(std::string_view text, RunState& state);
 
 // Reads in with readLines and applies every line to state.
-ReadStatus readTrace(std::istream& in, RunState& state);
+ReadStatus readTrace(std::istream& in, RunState& state, LineScan scan = bestLineScan());
 
 }  // namespace tracestat

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "line_scans.h"
 
 namespace tracestat {
 namespace {
@@ -24,15 +27,28 @@ struct Line {
   }
 };
 
+// The lines readLines hands out, read with every scan the processor has;
+// the scans must agree, and the comma positions must be those of the text.
 std::vector<Line> linesOf(const std::string& bytes) {
-  std::istringstream in(bytes);
-  std::vector<Line> lines;
-  EXPECT_EQ(readLines(in,
-                      [&lines](const LineText& line) {
-                        lines.push_back({std::string(line.text), line.cut, line.nul, line.carriageReturn});
-                      }),
-            ReadStatus::endOfInput);
-  return lines;
+  std::vector<std::vector<Line>> byScan;
+  for (const LineScan scan : testing_support::availableLineScans()) {
+    std::istringstream in(bytes);
+    std::vector<Line> lines;
+    const auto collect = [&lines](const LineText& line) {
+      const std::size_t comma1 = std::min(line.text.find(','), line.text.size());
+      const std::size_t comma2 =
+          comma1 == line.text.size() ? comma1 : std::min(line.text.find(',', comma1 + 1), line.text.size());
+      EXPECT_EQ(line.comma1, comma1) << line.text;
+      EXPECT_EQ(line.comma2, comma2) << line.text;
+      lines.push_back({std::string(line.text), line.cut, line.nul, line.carriageReturn});
+    };
+    EXPECT_EQ(readLines(in, collect, scan), ReadStatus::endOfInput);
+    byScan.push_back(lines);
+  }
+  for (const std::vector<Line>& lines : byScan) {
+    EXPECT_EQ(lines, byScan.front());
+  }
+  return byScan.front();
 }
 
 struct LinesCase {
@@ -66,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"LineOf1024IsCut", k1023 + "z\nb\n", {{k1023, true}, {"b"}}},
         LinesCase{"NulBeyond1023DoesNotCountAsNul", k1023 + "z\0\nb\n"s, {{k1023, true}, {"b"}}},
         LinesCase{"CutLastLineWithoutNewline", k1023 + "zzz", {{k1023, true}}},
+        LinesCase{"CommasAndNoCommas", "a,b,c,d\n,\n,,\nab\n", {{"a,b,c,d"}, {","}, {",,"}, {"ab"}}},
+        LinesCase{"CommaAfterTheTextIsNotCounted", "ab\0,c\n"s, {{"ab", false, true}}},
+        LinesCase{"CommasOfALineBeyondTheWindow",
+                  std::string(70, 'a') + "," + std::string(70, 'b') + ",c\n",
+                  {{std::string(70, 'a') + "," + std::string(70, 'b') + ",c"}}},
         LinesCase{"CutTextEndingInCarriageReturn", std::string(1022, 'a') + "\rzz\n",
                   {{std::string(1022, 'a'), true, false, true}}}),
     [](const auto& info) { return std::string(info.param.label); });

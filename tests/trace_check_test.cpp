@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "line_scans.h"
 #include "random_text.h"
 #include "trace_reader.h"
 
@@ -26,30 +27,6 @@ struct Checked {
   RunState state;
   std::uint64_t overflowLine;
 };
-
-Checked check(const std::string& trace, CheckOptions options = kPrintAll) {
-  std::ostringstream out;
-  TraceChecker checker(out, "t", options);
-  std::istringstream in(trace);
-  EXPECT_EQ(checkTrace(in, checker), ReadStatus::endOfInput);
-  checker.writeSummary();
-  return {out.str(), checker.state(), checker.overflowLine()};
-}
-
-// The findings on one line, as "severity kind", in their order.
-std::vector<std::string> findingsOnLine(const std::string& output, int lineNumber) {
-  std::vector<std::string> found;
-  std::istringstream lines(output);
-  const std::string prefix = "t:" + std::to_string(lineNumber) + ": ";
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with(prefix)) {
-      const std::string rest = line.substr(prefix.size());
-      found.push_back(rest.substr(0, rest.find(':')) + " " +
-                      rest.substr(rest.rfind('[') + 1, rest.size() - rest.rfind('[') - 2));
-    }
-  }
-  return found;
-}
 
 bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -76,6 +53,42 @@ bool sameRun(const RunState& a, const RunState& b) {
          sameRecord(a.queuePak, b.queuePak) && a.queuePak.zeroEntries == b.queuePak.zeroEntries &&
          sameRecord(a.resourceUni, b.resourceUni) && sameRecord(a.resourcePak, b.resourcePak) &&
          sameBits(a.simTime, b.simTime);
+}
+
+Checked checkWith(const std::string& trace, CheckOptions options, LineScan scan) {
+  std::ostringstream out;
+  TraceChecker checker(out, "t", options);
+  std::istringstream in(trace);
+  EXPECT_EQ(checkTrace(in, checker, scan), ReadStatus::endOfInput);
+  checker.writeSummary();
+  return {out.str(), checker.state(), checker.overflowLine()};
+}
+
+// Checks the trace with every scan this processor runs; they must say the
+// same and leave the same run.
+Checked check(const std::string& trace, CheckOptions options = kPrintAll) {
+  const Checked first = checkWith(trace, options, LineScan::portable);
+  for (const LineScan scan : testing_support::availableLineScans()) {
+    const Checked other = checkWith(trace, options, scan);
+    EXPECT_EQ(other.output, first.output);
+    EXPECT_TRUE(sameRun(other.state, first.state));
+  }
+  return first;
+}
+
+// The findings on one line, as "severity kind", in their order.
+std::vector<std::string> findingsOnLine(const std::string& output, int lineNumber) {
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  const std::string prefix = "t:" + std::to_string(lineNumber) + ": ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(prefix)) {
+      const std::string rest = line.substr(prefix.size());
+      found.push_back(rest.substr(0, rest.find(':')) + " " +
+                      rest.substr(rest.rfind('[') + 1, rest.size() - rest.rfind('[') - 2));
+    }
+  }
+  return found;
 }
 
 // One line after a plain first one, and what the checker must say of it.

@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 
+#include "line_scans.h"
 #include "random_text.h"
 
 namespace tracestat {
 namespace {
 
+using testing_support::availableLineScans;
 using testing_support::randomField;
 using testing_support::randomPlainNumber;
 
@@ -38,46 +41,60 @@ TEST_P(SplitTraceLineTest, CutsFieldsAndConverts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitTraceLineTest,
-    testing::Values(
-        SplitCase{"ThreeFields", "izred_uni,3,3", "izred_uni", "3", "3", 3, 3.0},
-        SplitCase{"Empty", "", "", "", "", 0, 0.0},
-        SplitCase{"NoComma", "vsim", "vsim", "vsim", "vsim", 0, 0.0},
-        SplitCase{"NoCommaNumber", "12.5", "12.5", "12.5", "12.5", 12, 12.5},
-        SplitCase{"OneComma", "ured_uni,7", "ured_uni", "7", "ured_uni,7", 7, 0.0},
-        SplitCase{"OneCommaNumericName", "4,7", "4", "7", "4,7", 7, 4.0},
-        SplitCase{"BlankBeforeFirstComma", "ured_uni ,1,2", "ured_uni ", "1", "2", 1, 2.0},
-        SplitCase{"TrailingJunkInNumbers", "usal_pak, 12abc, 2.5xyz", "usal_pak", " 12abc", " 2.5xyz", 12,
-                  2.5},
-        SplitCase{"ThirdCommaStaysInTimeText", "izsal_pak,4,4.5,9,9", "izsal_pak", "4", "4.5,9,9", 4, 4.5},
-        SplitCase{"EmptyFields", ",,", "", "", "", 0, 0.0},
-        SplitCase{"CarriageReturnIsPartOfTheText", "vsim,0,6\r", "vsim", "0", "6\r", 0, 6.0}),
-                            [](const auto& info) { return std::string(info.param.label); });
+    testing::Values(SplitCase{"ThreeFields", "izred_uni,3,3", "izred_uni", "3", "3", 3, 3.0},
+                    SplitCase{"Empty", "", "", "", "", 0, 0.0},
+                    SplitCase{"NoComma", "vsim", "vsim", "vsim", "vsim", 0, 0.0},
+                    SplitCase{"NoCommaNumber", "12.5", "12.5", "12.5", "12.5", 12, 12.5},
+                    SplitCase{"OneComma", "ured_uni,7", "ured_uni", "7", "ured_uni,7", 7, 0.0},
+                    SplitCase{"OneCommaNumericName", "4,7", "4", "7", "4,7", 7, 4.0},
+                    SplitCase{"BlankBeforeFirstComma", "ured_uni ,1,2", "ured_uni ", "1", "2", 1, 2.0},
+                    SplitCase{"TrailingJunkInNumbers", "usal_pak, 12abc, 2.5xyz", "usal_pak", " 12abc",
+                              " 2.5xyz", 12, 2.5},
+                    SplitCase{"ThirdCommaStaysInTimeText", "izsal_pak,4,4.5,9,9", "izsal_pak", "4", "4.5,9,9",
+                              4, 4.5},
+                    SplitCase{"EmptyFields", ",,", "", "", "", 0, 0.0},
+                    SplitCase{"CarriageReturnIsPartOfTheText", "vsim,0,6\r", "vsim", "0", "6\r", 0, 6.0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
+// Random lines go through readLines, as the program reads them, so that the
+// one-pass reading meets them with the padding and comma positions it needs.
+class ReadUsualLineTest : public testing::TestWithParam<LineScan> {};
 
-TEST(ReadUsualLineTest, AgreesWithTheGeneralSplitWheneverItTakesALine) {
+TEST_P(ReadUsualLineTest, AgreesWithTheGeneralSplitWheneverItTakesALine) {
   std::mt19937 random(20261222);
-  int taken = 0;
+  std::string trace;
   for (int i = 0; i < 200000; ++i) {
     // Half the lines have fields of the usual shape, the rest fields of anything.
-    const std::string text = i % 2 == 0 ? "ured_uni," + randomField(random) + "," + randomField(random)
-                                        : "ured_uni," + std::to_string(random() % 2000000000) + "," +
-                                              randomPlainNumber(random);
-    const TraceLine expected = splitTraceLine(text);
-    TraceLine line;
-    if (!readUsualLine(text, line)) {
-      continue;
-    }
-    ++taken;
-    ASSERT_EQ(line.name, expected.name) << text;
-    ASSERT_EQ(line.idText, expected.idText) << text;
-    ASSERT_EQ(line.timeText, expected.timeText) << text;
-    ASSERT_EQ(line.id, expected.id) << text;
-    ASSERT_TRUE(line.time == expected.time || (std::isnan(line.time) && std::isnan(expected.time))) << text;
-    ASSERT_EQ(std::signbit(line.time), std::signbit(expected.time)) << text;
+    trace += i % 2 == 0
+                 ? "ured_uni," + randomField(random) + "," + randomField(random)
+                 : "ured_uni," + std::to_string(random() % 2000000000) + "," + randomPlainNumber(random);
+    trace += '\n';
   }
+  std::istringstream in(trace);
+  int taken = 0;
+  readLines(
+      in,
+      [&taken](const LineText& text, auto scan) {
+        const TraceLine expected = splitTraceLine(text.text);
+        ASSERT_EQ(text.name(), expected.name);
+        TraceLine line;
+        if (!readUsualLine<decltype(scan)::value>(text, line)) {
+          return;
+        }
+        ++taken;
+        ASSERT_EQ(line.idText, expected.idText) << text.text;
+        ASSERT_EQ(line.timeText, expected.timeText) << text.text;
+        ASSERT_EQ(line.id, expected.id) << text.text;
+        ASSERT_EQ(line.time, expected.time) << text.text;
+        ASSERT_EQ(std::signbit(line.time), std::signbit(expected.time)) << text.text;
+      },
+      GetParam());
   // The random fields must reach the one-pass reading often enough to test it.
   EXPECT_GT(taken, 30000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, ReadUsualLineTest, testing::ValuesIn(availableLineScans()),
+                         testing_support::scanName);
 
 }  // namespace
 }  // namespace tracestat

@@ -5,17 +5,29 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "line_scans.h"
 
 namespace tracestat {
 namespace {
 
 using namespace std::string_literals;
 
+// The run state a trace leaves, read with every scan the processor has; the
+// scans must agree.
 RunState run(const std::string& trace) {
-  RunState state;
-  std::istringstream in(trace);
-  EXPECT_EQ(readTrace(in, state), ReadStatus::endOfInput);
-  return state;
+  std::vector<RunState> byScan;
+  for (const LineScan scan : testing_support::availableLineScans()) {
+    RunState state;
+    std::istringstream in(trace);
+    EXPECT_EQ(readTrace(in, state, scan), ReadStatus::endOfInput);
+    byScan.push_back(state);
+  }
+  for (const RunState& state : byScan) {
+    EXPECT_EQ(state, byScan.front());
+  }
+  return byScan.front();
 }
 
 // A raw trace and a plain one that must leave the same run state: the rules

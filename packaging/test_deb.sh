@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks a Debian package of tracestat: unpacks it into a temporary root, runs
+# the worked example through the unpacked binary and compares the report with
+# the golden one, then runs lintian on it.
+#
+#   packaging/test_deb.sh PACKAGE.deb
+#
+# lintian's warnings fail the check as its errors do, all but one that does
+# not apply to a package made outside the Debian archive: the archive asks a
+# first upload to close the bug that announced it, and there is none.
+set -euo pipefail
+
+if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: packaging/test_deb.sh PACKAGE.deb (one existing package)" >&2
+  exit 2
+fi
+package=$1
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$package" "$work/root"
+
+for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
+            usr/bin/tracestat-check usr/share/man/man1/tracestat-check.1.gz \
+            usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz; do
+  if [ ! -f "$work/root/$file" ]; then
+    echo "test_deb: the package has no /$file" >&2
+    exit 1
+  fi
+done
+
+status=0
+"$work/root/usr/bin/tracestat" < "$repo/examples/worked.trace" > "$work/report" || status=$?
+if [ "$status" -ne 0 ] || ! cmp -s "$repo/tests/cases/worked_example/stdout" "$work/report"; then
+  echo "test_deb: the packaged tracestat gave status $status and this report on the worked example:" >&2
+  diff "$repo/tests/cases/worked_example/stdout" "$work/report" >&2 || true
+  exit 1
+fi
+echo "test_deb: the packaged tracestat writes the worked example's report"
+
+lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$package"
+echo "test_deb: lintian finds no error and no warning"
