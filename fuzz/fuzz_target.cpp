@@ -8,8 +8,8 @@
 // keep their shape; the checker must end with the very run tracestat ends
 // with, or, when an entity overflows a list, with the run as it stood before
 // the line where tracestat stops; and the checker's findings must come in
-// line order and add up to its counts. A broken oracle traps, so libFuzzer
-// keeps the input.
+// line order, add up to its counts and be the same with either scan. A broken
+// oracle traps, so libFuzzer keeps the input.
 
 #include <bit>
 #include <charconv>
@@ -116,16 +116,17 @@ NaiveRun applyLineByLine(std::string_view bytes) {
   }
 }
 
-// Runs the checker over bytes, printing every finding, and checks that its
-// output has its shape: findings in line order, one a line, as many of each
-// severity as it counted, and the summary last.
-void checkTheChecker(const std::string& bytes, const NaiveRun& naive) {
+// Runs the checker over bytes with the given scan, printing every finding,
+// checks that its output has its shape (findings in line order, one a line,
+// as many of each severity as it counted, and the summary last), and returns
+// the output.
+std::string checkTheChecker(const std::string& bytes, const NaiveRun& naive, tracestat::LineScan scan) {
   constexpr std::string_view kName = "fuzz";
   std::ostringstream findings;
   tracestat::TraceChecker checker(findings, kName, {std::numeric_limits<std::uint64_t>::max(), false});
   std::istringstream in(bytes);
   overflows = 0;
-  require(tracestat::checkTrace(in, checker) == tracestat::ReadStatus::endOfInput);
+  require(tracestat::checkTrace(in, checker, scan) == tracestat::ReadStatus::endOfInput);
   checker.writeSummary();
   // The checker sees an overflow coming and never makes one.
   require(overflows == 0);
@@ -165,6 +166,7 @@ void checkTheChecker(const std::string& bytes, const NaiveRun& naive) {
   require(counted[0] == checker.count(tracestat::Severity::error));
   require(counted[1] == checker.count(tracestat::Severity::warning));
   require(counted[2] == checker.count(tracestat::Severity::note));
+  return output;
 }
 
 constexpr std::size_t kReportLines = 38;
@@ -180,7 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const NaiveRun naive = applyLineByLine(bytes);
   require(sameRun(state, naive.state));
-  checkTheChecker(bytes, naive);
+  // Both scans must give the same findings, word for word.
+  require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
+          checkTheChecker(bytes, naive, tracestat::bestLineScan()));
   requireConsistent(state.queueUni);
   requireConsistent(state.queuePak);
   requireConsistent(state.resourceUni);
