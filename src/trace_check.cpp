@@ -284,7 +284,7 @@ class TraceChecker::Message {
 TraceChecker::TraceChecker(std::ostream& out, std::string_view fileName, CheckOptions options)
     : out_(out), fileName_(fileName), options_(options) {}
 
-TraceChecker::Message TraceChecker::finding(FindingKind kind, Severity severity, std::uint64_t lineNumber) {
+TraceChecker::Message TraceChecker::finding(FindingKind kind, Severity severity) {
   const std::uint64_t seen = kindCounts_[index(kind)]++;
   ++severityCounts_[index(severity)];
   if (options_.quiet || seen >= options_.maxPerKind) {
@@ -293,18 +293,14 @@ TraceChecker::Message TraceChecker::finding(FindingKind kind, Severity severity,
   }
   message_ = fileName_;
   message_ += ':';
-  if (lineNumber > 0) {
-    appendNumber(message_, lineNumber);
+  if (lineNumber_ > 0) {
+    appendNumber(message_, lineNumber_);
     message_ += ':';
   }
   message_ += ' ';
   message_ += kSeverityNames[index(severity)];
   message_ += ": ";
   return Message(*this, kind);
-}
-
-TraceChecker::Message TraceChecker::finding(FindingKind kind, Severity severity) {
-  return finding(kind, severity, lineNumber_);
 }
 
 void TraceChecker::checkUnusualLine(const LineText& line) {

@@ -123,9 +123,8 @@ class TraceChecker {
     return static_cast<std::size_t>(value);
   }
 
-  // Counts a finding at lineNumber (0: about the whole file) and opens its message, or
-  // gives an empty message when the finding is not to be printed.
-  Message finding(FindingKind kind, Severity severity, std::uint64_t lineNumber);
+  // Counts a finding on the current line (none before the first) and opens
+  // its message, or gives an empty message when it is not to be printed.
   Message finding(FindingKind kind, Severity severity);
 
   void checkUnusualLine(const LineText& line);
