@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Differential check: for each generated trace in the table below, the trace
-# must pass bench/check_trace.awk (so the generator keeps within tracestat's
-# limits), and tracestat and bench/tracestat.awk, two independent
-# computations of the same report, must print the same bytes.
+# must pass tracestat-check without an error or a warning (so the generator
+# keeps within tracestat's limits), and tracestat and bench/tracestat.awk, two
+# independent computations of the same report, must print the same bytes.
 #
-#   bench/compare.sh TRACESTAT_GEN TRACESTAT
+#   bench/compare.sh TRACESTAT_GEN TRACESTAT TRACESTAT_CHECK
 #
 # AWK names the awk to use (default: awk).
 set -euo pipefail
 export LC_ALL=C
 
-if (($# != 2)); then
-  echo "usage: bench/compare.sh TRACESTAT_GEN TRACESTAT" >&2
+if (($# != 3)); then
+  echo "usage: bench/compare.sh TRACESTAT_GEN TRACESTAT TRACESTAT_CHECK" >&2
   exit 2
 fi
 gen=$1
 tracestat=$2
+check=$3
 awk_cmd=${AWK:-awk}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -39,8 +40,9 @@ failed=0
 for args in "${cases[@]}"; do
   # shellcheck disable=SC2086 # the arguments are split on purpose
   "$gen" $args > "$work/trace"
-  if ! problem=$("$awk_cmd" -f "$here/check_trace.awk" < "$work/trace" 2>&1 > /dev/null); then
-    echo "FAIL tracestat_gen $args: invalid trace: $problem"
+  if ! problem=$("$check" --strict --max-per-kind 3 "$work/trace" 2>&1); then
+    echo "FAIL tracestat_gen $args: tracestat-check finds fault with the trace:"
+    echo "$problem"
     failed=1
     continue
   fi

@@ -6,8 +6,10 @@
 # ends, one line in three no event), and each is timed against `wc -l` on
 # the same file. The machine may be shared and noisy, so the commands run
 # interleaved, round after round, and each figure is the median of its
-# rounds; the ratios come from one run. Before timing, the
-# script checks that tracestat and the awk script print the same report.
+# rounds; the ratios come from one run. tracestat-check is timed in the same
+# rounds on the fixed shape, against tracestat's at most twice its time.
+# Before timing, the script checks that tracestat and the awk script print the
+# same report.
 #
 #   bench/run.sh [--small N] [--large N] [--rounds R] [--seed S]
 #
@@ -63,11 +65,12 @@ awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
 # need not wait for, or stop at, the test suite, nor touch the build a
 # developer works in.
 cmake --preset default -B build-bench
-cmake --build build-bench -j --target tracestat tracestat_gen
+cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check
 
 tracestat=build-bench/tracestat
 gen=build-bench/bench/tracestat_gen
-for program in "$tracestat" "$gen"; do
+check=build-bench/tracestat-check
+for program in "$tracestat" "$gen" "$check"; do
   if [[ ! -x $program ]]; then
     echo "run.sh: $program was not built (is bench/ added to the top-level CMakeLists.txt?)" >&2
     exit 1
@@ -129,10 +132,11 @@ median() {
     END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Peak resident set size in KB, or nothing when /usr/bin/time is missing.
+# Peak resident set size in KB of tracestat (or the program given second) on
+# a trace, or nothing when /usr/bin/time is missing.
 peak_kb() {
   if [[ -x /usr/bin/time ]]; then
-    /usr/bin/time -f %M -o "$work/rss" "$tracestat" < "$1" > /dev/null
+    /usr/bin/time -f %M -o "$work/rss" "${2:-$tracestat}" < "$1" > /dev/null
     tail -n 1 "$work/rss"
   fi
 }
@@ -147,6 +151,7 @@ for ((round = 1; round <= rounds; round++)); do
     timed "wc.$shape" "$work/$shape.trace" wc -l
     timed "tracestat.$shape" "$work/$shape.trace" "$tracestat"
   done
+  timed check "$large" "$check" -q -
   timed awk "$large" "$awk_cmd" -f bench/tracestat.awk
 done
 
@@ -158,6 +163,7 @@ done
   done
   echo "awk $(median "$work/times.awk")"
   echo "memory $(peak_kb "$small") $(peak_kb "$large")"
+  echo "check $(median "$work/times.check") $(peak_kb "$large" "$check")"
 } > "$work/results"
 awk_path=$(command -v "$awk_cmd")
 awk_real=$(readlink -f "$awk_path" 2> /dev/null || echo "$awk_path")
@@ -168,6 +174,7 @@ awk -v events="$large_events" -v rounds="$rounds" -v awkname="$awk_real" \
   $1 == "shape" { n++; name[n] = $2; wc[$2] = $3; ts[$2] = $4; bytes[$2] = $5; lines[$2] = $6 }
   $1 == "awk" { ak = $2 }
   $1 == "memory" { smallKb = $2; largeKb = $3 }
+  $1 == "check" { ck = $2; checkKb = $3 }
   END {
     printf "\n%d-event traces; wall seconds, median of %d interleaved rounds\n", events, rounds
     printf "  %-12s %8s %8s %10s %9s %9s %9s\n", "shape", "MB", "wc -l", "tracestat", "MB/s", "ns/line", "ratio"
@@ -182,8 +189,11 @@ awk -v events="$large_events" -v rounds="$rounds" -v awkname="$awk_real" \
       ts["other-lines"] * 1e9 / lines["other-lines"], ts["fixed"] * 1e9 / lines["fixed"]
     printf "awk -f bench/tracestat.awk on the fixed shape: %.3f s, %.1f times tracestat (%s)\n",
       ak, ak / ts["fixed"], awkname
+    printf "tracestat-check -q on the fixed shape: %.3f s, %.2f times tracestat\n", ck, ck / ts["fixed"]
     printf "peak resident memory of tracestat\n"
     printf "  %-28s %s\n", smallEvents "-event trace", memory(smallKb)
     printf "  %-28s %s\n", events "-event trace", memory(largeKb)
+    printf "peak resident memory of tracestat-check\n"
+    printf "  %-28s %s\n", events "-event trace", memory(checkKb)
   }' "$work/results"
 echo "tracestat and bench/tracestat.awk print identical reports on the $small_events-event trace"

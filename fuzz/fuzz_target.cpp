@@ -1,26 +1,41 @@
 // libFuzzer target: arbitrary bytes go down the program's whole road, the
-// trace reader, the statistics records and the report, into memory.
+// trace reader, the statistics records and the report, into memory, and
+// through tracestat-check's checker.
 //
-// Besides the sanitizers, every input is checked against two oracles that
-// hold for any bytes at all: the block reader must give the same run as a
-// naive split of the input at every newline, and the run state and the report
-// must keep their shape. A broken oracle traps, so libFuzzer keeps the input.
+// Besides the sanitizers, every input is checked against oracles that hold
+// for any bytes at all: the block reader must give the same run as a naive
+// split of the input at every newline; the run state and the report must
+// keep their shape; the checker must end with the very run tracestat ends
+// with, or, when an entity overflows a list, with the run as it stood before
+// the line where tracestat stops; and the checker's findings must come in
+// line order, add up to its counts and be the same with either scan. A broken
+// oracle traps, so libFuzzer keeps the input.
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "element_stats.h"
 #include "report.h"
+#include "trace_check.h"
 #include "trace_reader.h"
+
+namespace {
+
+int overflows = 0;
+
+}  // namespace
 
 // The program ends at a twenty-first entry in one list. Here it must go on,
 // so that the fuzzer keeps running and explores what follows an overflow;
-// EntityList::add stores nothing when the handler returns.
-void tracestat::onEntityListOverflow() {}
+// EntityList::add stores nothing when the handler returns. The count tells
+// where tracestat would have stopped.
+void tracestat::onEntityListOverflow() { ++overflows; }
 
 namespace {
 
@@ -67,20 +82,91 @@ void requireConsistent(const ElementStats& record) {
   require(record.content <= record.maxContent && record.maxContent <= record.entries);
 }
 
+struct NaiveRun {
+  RunState state;
+  std::uint64_t overflowLine = 0;  // the first line that overflowed a list, 0 when none did
+  RunState beforeOverflow;         // the run before that line
+};
+
 // The naive reader: every newline ends a line, and whatever follows the
 // last newline is a line too; a line's text is cut after its first
-// kLineBufferSize - 1 characters and at its first NUL.
-RunState applyLineByLine(std::string_view bytes) {
-  RunState state;
-  for (;;) {
+// kLineBufferSize - 1 characters and at its first NUL, and loses one
+// trailing carriage return.
+NaiveRun applyLineByLine(std::string_view bytes) {
+  NaiveRun run;
+  for (std::uint64_t lineNumber = 1;; ++lineNumber) {
     const std::size_t newline = bytes.find('\n');
     std::string_view text = bytes.substr(0, newline).substr(0, tracestat::kLineBufferSize - 1);
-    tracestat::applyLine(text.substr(0, text.find('\0')), state);
+    text = text.substr(0, text.find('\0'));
+    if (text.ends_with('\r')) {
+      text.remove_suffix(1);
+    }
+    if (run.overflowLine == 0) {
+      run.beforeOverflow = run.state;
+    }
+    const int overflowsBefore = overflows;
+    tracestat::applyLine(text, run.state);
+    if (overflows != overflowsBefore && run.overflowLine == 0) {
+      run.overflowLine = lineNumber;
+    }
     if (newline == std::string_view::npos) {
-      return state;
+      return run;
     }
     bytes.remove_prefix(newline + 1);
   }
+}
+
+// Runs the checker over bytes with the given scan, printing every finding,
+// checks that its output has its shape (findings in line order, one a line,
+// as many of each severity as it counted, and the summary last), and returns
+// the output.
+std::string checkTheChecker(const std::string& bytes, const NaiveRun& naive, tracestat::LineScan scan) {
+  constexpr std::string_view kName = "fuzz";
+  std::ostringstream findings;
+  tracestat::TraceChecker checker(findings, kName, {std::numeric_limits<std::uint64_t>::max(), false});
+  std::istringstream in(bytes);
+  overflows = 0;
+  require(tracestat::checkTrace(in, checker, scan) == tracestat::ReadStatus::endOfInput);
+  checker.writeSummary();
+  // The checker sees an overflow coming and never makes one.
+  require(overflows == 0);
+  require(checker.overflowLine() == naive.overflowLine);
+  require(sameRun(checker.state(), naive.overflowLine == 0 ? naive.state : naive.beforeOverflow));
+
+  const std::string output = findings.str();
+  std::string_view rest = output;
+  std::uint64_t previousLine = 0;
+  std::uint64_t counted[3] = {};
+  constexpr std::string_view kSeverities[3] = {" error: ", " warning: ", " note: "};
+  for (;;) {
+    const std::size_t newline = rest.find('\n');
+    require(newline != std::string_view::npos);
+    const std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline + 1);
+    require(line.starts_with(kName) && line.size() > kName.size() && line[kName.size()] == ':');
+    std::string_view after = line.substr(kName.size() + 1);
+    if (rest.empty()) {
+      require(after.starts_with(" summary: "));
+      break;
+    }
+    std::uint64_t lineNumber = 0;
+    const auto [end, error] = std::from_chars(after.data(), after.data() + after.size(), lineNumber);
+    if (error == std::errc()) {
+      require(lineNumber >= previousLine && *end == ':');
+      previousLine = lineNumber;
+      after.remove_prefix(end - after.data() + 1);
+    }
+    int severity = 0;
+    while (severity < 3 && !after.starts_with(kSeverities[severity])) {
+      ++severity;
+    }
+    require(severity < 3 && after.ends_with("]"));
+    ++counted[severity];
+  }
+  require(counted[0] == checker.count(tracestat::Severity::error));
+  require(counted[1] == checker.count(tracestat::Severity::warning));
+  require(counted[2] == checker.count(tracestat::Severity::note));
+  return output;
 }
 
 constexpr std::size_t kReportLines = 38;
@@ -94,7 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(bytes);
   require(tracestat::readTrace(in, state) == tracestat::ReadStatus::endOfInput);
 
-  require(sameRun(state, applyLineByLine(bytes)));
+  const NaiveRun naive = applyLineByLine(bytes);
+  require(sameRun(state, naive.state));
+  // Both scans must give the same findings, word for word.
+  require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
+          checkTheChecker(bytes, naive, tracestat::bestLineScan()));
   requireConsistent(state.queueUni);
   requireConsistent(state.queuePak);
   requireConsistent(state.resourceUni);

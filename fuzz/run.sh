@@ -28,7 +28,8 @@ mkdir -p "$corpus" "$artifacts"
 
 # Seeds are copied so that the fuzzer's new inputs never land in the tree.
 seed=0
-for file in "$repo"/tests/cases/*/input "$repo"/examples/*.trace "$repo"/tests/fuzz_regressions/*; do
+for file in "$repo"/tests/cases/*/input "$repo"/tests/check_cases/*/input "$repo"/examples/*.trace \
+  "$repo"/tests/fuzz_regressions/*; do
   if [ -f "$file" ]; then
     cp "$file" "$corpus/seed-$seed"
     seed=$((seed + 1))

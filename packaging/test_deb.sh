@@ -22,6 +22,7 @@ trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$package" "$work/root"
 
 for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
+            usr/bin/tracestat-check usr/share/man/man1/tracestat-check.1.gz \
             usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz; do
   if [ ! -f "$work/root/$file" ]; then
     echo "test_deb: the package has no /$file" >&2

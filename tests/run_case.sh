@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Runs tracestat on one case folder and compares what it wrote and its exit
-# status with the folder's expectations:
+# Runs a program (tracestat or tracestat-check) on one case folder and
+# compares what it wrote and its exit status with the folder's expectations:
 #   input         the trace on standard input (a folder here makes reading fail)
 #   stdout        exact expected standard output; absent when stdout-path is given
 #   stderr        exact expected standard error
 #   status        expected exit status
 #   stdout-path   optional: a path standard output is sent to instead, e.g. /dev/full
+#   args          optional: the arguments, one a line; the program then runs in
+#                 the case folder, so that an argument can name the file input
 set -u
 bin=$1
 dir=$2
+
+args=()
+if [ -f "$dir/args" ]; then
+  mapfile -t args <"$dir/args"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +24,7 @@ if [ -f "$dir/stdout-path" ]; then
   target=$(<"$dir/stdout-path")
 fi
 
-"$bin" <"$dir/input" >"$target" 2>"$work/stderr"
+(cd "$dir" && "$bin" "${args[@]}" <input) >"$target" 2>"$work/stderr"
 status=$?
 
 failed=0
