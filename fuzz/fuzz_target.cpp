@@ -4,12 +4,12 @@
 //
 // Besides the sanitizers, every input is checked against oracles that hold
 // for any bytes at all: the block reader must give the same run as a naive
-// split of the input at every newline; the run state and the report must
-// keep their shape; the checker must end with the very run tracestat ends
-// with, or, when an entity overflows a list, with the run as it stood before
-// the line where tracestat stops; and the checker's findings must come in
-// line order, add up to its counts and be the same with either scan. A broken
-// oracle traps, so libFuzzer keeps the input.
+// split of the input at every newline, with either scan; the run state and
+// the report must keep their shape; the checker must end with the very run
+// tracestat ends with, or, when an entity overflows a list, with the run as
+// it stood before the line where tracestat stops; and the checker's findings
+// must come in line order, add up to its counts and be the same with either
+// scan. A broken oracle traps, so libFuzzer keeps the input.
 
 #include <bit>
 #include <charconv>
@@ -182,6 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const NaiveRun naive = applyLineByLine(bytes);
   require(sameRun(state, naive.state));
+  // The portable scan must leave the very run the processor's best scan does.
+  RunState portable;
+  std::istringstream again(bytes);
+  require(tracestat::readTrace(again, portable, tracestat::LineScan::portable) ==
+          tracestat::ReadStatus::endOfInput);
+  require(sameRun(portable, state));
   // Both scans must give the same findings, word for word.
   require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
           checkTheChecker(bytes, naive, tracestat::bestLineScan()));
