@@ -138,7 +138,9 @@ Suggestion suggestEvent(std::string_view name) {
     return {};
   }
   std::array<char, kLongestName + 1> folded{};
-  std::transform(trimmed.begin(), trimmed.end(), folded.begin(), lower);
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    folded[i] = lower(trimmed[i]);
+  }
   const std::string_view lowered(folded.data(), trimmed.size());
   for (const std::string_view event : kEventNames) {
     if (trimmed == event) {
