@@ -56,14 +56,13 @@ namespace detail {
 
 constexpr std::size_t kMaxLineLength = kLineBufferSize - 1;
 constexpr std::size_t kReadBlockSize = 256 * 1024;
-constexpr std::size_t kWindow = kLineWindow;
 
 // The read block: fixed storage, so that no allocation can fail on the way,
 // with kLinePadding bytes before it and kLinePadding after its data. One
 // reading at a time.
 char* readBlock() noexcept;
 
-// Bit i tells whether byte i of the kWindow at p is a line end (a newline
+// Bit i tells whether byte i of the kLineWindow at p is a line end (a newline
 // or a NUL), a comma, a digit.
 struct WindowMasks {
   std::uint64_t ends;
@@ -76,7 +75,7 @@ struct PortableWindow {
 
   static WindowMasks scan(const char* p) noexcept {
     WindowMasks masks{0, 0, 0};
-    for (std::size_t i = 0; i < kWindow; ++i) {
+    for (std::size_t i = 0; i < kLineWindow; ++i) {
       masks.ends |= std::uint64_t{p[i] == '\n' || p[i] == '\0'} << i;
       masks.commas |= std::uint64_t{p[i] == ','} << i;
       masks.digits |= std::uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
@@ -125,7 +124,8 @@ struct Avx2Window {
   [[TRACESTAT_AVX2]] static inline WindowMasks scan(const char* p) noexcept {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ','), bits(isDigit(low), isDigit(high))};
+    return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ','),
+            bits(isDigit(low), isDigit(high))};
   }
 };
 #endif
@@ -137,7 +137,7 @@ inline std::size_t findIn(const char* text, std::size_t length, char c) {
 }
 
 // The line at p whose first newline or NUL lies at p + length; nul tells
-// which. masks are those of the kWindow bytes at p; their commas are taken
+// which. masks are those of the kLineWindow bytes at p; their commas are taken
 // when the window held the line end (looked), else the text is searched.
 inline LineText lineText(const char* p, std::size_t length, bool nul, const WindowMasks& masks, bool looked) {
   LineText line;
@@ -150,7 +150,7 @@ inline LineText lineText(const char* p, std::size_t length, bool nul, const Wind
   size -= line.carriageReturn ? 1 : 0;
   line.text = {p, size};
   if (looked) {
-    commas &= (std::uint64_t{1} << size) - 1;  // size < kWindow: the window held the line end
+    commas &= (std::uint64_t{1} << size) - 1;  // size < kLineWindow: the window held the line end
     line.comma1 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
     commas &= commas - 1;
     line.comma2 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
@@ -193,9 +193,9 @@ template <typename Window, typename Sink>
       if (masks.ends != 0) {
         stop = p + std::countr_zero(masks.ends);
       } else {
-        stop = p + kWindow + std::strlen(p + kWindow);
+        stop = p + kLineWindow + std::strlen(p + kLineWindow);
         const char* const newline =
-            static_cast<const char*>(std::memchr(p + kWindow, '\n', stop - p - kWindow));
+            static_cast<const char*>(std::memchr(p + kLineWindow, '\n', stop - p - kLineWindow));
         stop = newline == nullptr ? stop : newline;
       }
       const auto length = static_cast<std::size_t>(stop - p);
