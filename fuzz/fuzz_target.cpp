@@ -11,7 +11,6 @@
 // must come in line order, add up to its counts and be the same with either
 // scan. A broken oracle traps, so libFuzzer keeps the input.
 
-#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -46,32 +45,6 @@ void require(bool condition) {
   if (!condition) {
     __builtin_trap();
   }
-}
-
-bool sameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool sameRecord(const ElementStats& a, const ElementStats& b) {
-  if (a.entries != b.entries || a.content != b.content || a.maxContent != b.maxContent ||
-      !sameBits(a.totalTime, b.totalTime) || !sameBits(a.area, b.area) ||
-      !sameBits(a.lastChange, b.lastChange) || !sameBits(a.endTime, b.endTime) ||
-      a.list.count != b.list.count) {
-    return false;
-  }
-  for (int i = 0; i < a.list.count; ++i) {
-    if (a.list.ids[i] != b.list.ids[i] || !sameBits(a.list.times[i], b.list.times[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool sameRun(const RunState& a, const RunState& b) {
-  return sameRecord(a.queueUni, b.queueUni) && a.queueUni.zeroEntries == b.queueUni.zeroEntries &&
-         sameRecord(a.queuePak, b.queuePak) && a.queuePak.zeroEntries == b.queuePak.zeroEntries &&
-         sameRecord(a.resourceUni, b.resourceUni) && sameRecord(a.resourcePak, b.resourcePak) &&
-         sameBits(a.simTime, b.simTime);
 }
 
 // A list never holds more than its capacity, nor more entities than the
@@ -131,7 +104,8 @@ std::string checkTheChecker(const std::string& bytes, const NaiveRun& naive, tra
   // The checker sees an overflow coming and never makes one.
   require(overflows == 0);
   require(checker.overflowLine() == naive.overflowLine);
-  require(sameRun(checker.state(), naive.overflowLine == 0 ? naive.state : naive.beforeOverflow));
+  require(tracestat::identicalRuns(checker.state(),
+                                   naive.overflowLine == 0 ? naive.state : naive.beforeOverflow));
 
   const std::string output = findings.str();
   std::string_view rest = output;
@@ -181,13 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(tracestat::readTrace(in, state) == tracestat::ReadStatus::endOfInput);
 
   const NaiveRun naive = applyLineByLine(bytes);
-  require(sameRun(state, naive.state));
+  require(tracestat::identicalRuns(state, naive.state));
   // The portable scan must leave the very run the processor's best scan does.
   RunState portable;
   std::istringstream again(bytes);
   require(tracestat::readTrace(again, portable, tracestat::LineScan::portable) ==
           tracestat::ReadStatus::endOfInput);
-  require(sameRun(portable, state));
+  require(tracestat::identicalRuns(portable, state));
   // Both scans must give the same findings, word for word.
   require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
           checkTheChecker(bytes, naive, tracestat::bestLineScan()));

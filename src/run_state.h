@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "element_stats.h"
 
 namespace tracestat {
@@ -15,5 +18,55 @@ struct RunState {
 
   friend bool operator==(const RunState&, const RunState&) = default;
 };
+
+inline constexpr int kRecords = 4;
+
+// The records in the report's order: queueUni, queuePak, resourceUni,
+// resourcePak.
+inline ElementStats& recordAt(RunState& state, int record) {
+  switch (record) {
+    case 0:
+      return state.queueUni;
+    case 1:
+      return state.queuePak;
+    case 2:
+      return state.resourceUni;
+    default:
+      return state.resourcePak;
+  }
+}
+
+namespace detail {
+
+inline bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+inline bool sameRecord(const ElementStats& a, const ElementStats& b) {
+  if (a.entries != b.entries || a.content != b.content || a.maxContent != b.maxContent ||
+      !sameBits(a.totalTime, b.totalTime) || !sameBits(a.area, b.area) ||
+      !sameBits(a.lastChange, b.lastChange) || !sameBits(a.endTime, b.endTime) ||
+      a.list.count != b.list.count) {
+    return false;
+  }
+  for (int i = 0; i < a.list.count; ++i) {
+    if (a.list.ids[i] != b.list.ids[i] || !sameBits(a.list.times[i], b.list.times[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
+// Two runs alike field by field and bit for bit, so that a not-a-number
+// figure equals itself: for checks that two readings of a trace agree.
+inline bool identicalRuns(const RunState& a, const RunState& b) {
+  using detail::sameRecord;
+  return sameRecord(a.queueUni, b.queueUni) && a.queueUni.zeroEntries == b.queueUni.zeroEntries &&
+         sameRecord(a.queuePak, b.queuePak) && a.queuePak.zeroEntries == b.queuePak.zeroEntries &&
+         sameRecord(a.resourceUni, b.resourceUni) && sameRecord(a.resourcePak, b.resourcePak) &&
+         detail::sameBits(a.simTime, b.simTime);
+}
 
 }  // namespace tracestat

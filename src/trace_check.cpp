@@ -22,23 +22,9 @@ constexpr std::array<std::string_view, 3> kSeverityNames{"error", "warning", "no
 
 // The records in the order of the event table's pairs: event / 2 is the
 // record an event names, and an even event enters it.
-constexpr int kRecords = 4;
 constexpr std::array<std::string_view, kRecords> kRecordNames{
     "universal queue", "packet queue", "universal service point", "packet service point"};
 constexpr std::array<int, kRecords> kChannels{0, 0, 2, 1};  // 0: a queue, which has no channels
-
-ElementStats& recordAt(RunState& state, int record) {
-  switch (record) {
-    case 0:
-      return state.queueUni;
-    case 1:
-      return state.queuePak;
-    case 2:
-      return state.resourceUni;
-    default:
-      return state.resourcePak;
-  }
-}
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 

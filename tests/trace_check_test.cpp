@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -28,33 +27,6 @@ struct Checked {
   std::uint64_t overflowLine;
 };
 
-bool sameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// Field by field and bit for bit, so that a not-a-number equals itself.
-bool sameRecord(const ElementStats& a, const ElementStats& b) {
-  if (a.entries != b.entries || a.content != b.content || a.maxContent != b.maxContent ||
-      !sameBits(a.totalTime, b.totalTime) || !sameBits(a.area, b.area) ||
-      !sameBits(a.lastChange, b.lastChange) || !sameBits(a.endTime, b.endTime) ||
-      a.list.count != b.list.count) {
-    return false;
-  }
-  for (int i = 0; i < a.list.count; ++i) {
-    if (a.list.ids[i] != b.list.ids[i] || !sameBits(a.list.times[i], b.list.times[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool sameRun(const RunState& a, const RunState& b) {
-  return sameRecord(a.queueUni, b.queueUni) && a.queueUni.zeroEntries == b.queueUni.zeroEntries &&
-         sameRecord(a.queuePak, b.queuePak) && a.queuePak.zeroEntries == b.queuePak.zeroEntries &&
-         sameRecord(a.resourceUni, b.resourceUni) && sameRecord(a.resourcePak, b.resourcePak) &&
-         sameBits(a.simTime, b.simTime);
-}
-
 Checked checkWith(const std::string& trace, CheckOptions options, LineScan scan) {
   std::ostringstream out;
   TraceChecker checker(out, "t", options);
@@ -71,7 +43,7 @@ Checked check(const std::string& trace, CheckOptions options = kPrintAll) {
   for (const LineScan scan : testing_support::availableLineScans()) {
     const Checked other = checkWith(trace, options, scan);
     EXPECT_EQ(other.output, first.output);
-    EXPECT_TRUE(sameRun(other.state, first.state));
+    EXPECT_TRUE(identicalRuns(other.state, first.state));
   }
   return first;
 }
@@ -406,7 +378,7 @@ TEST(TraceCheckerTest, EndsWithTracestatsRunOnRandomTraces) {
     readTrace(in, expected);
     const Checked checked = check(trace);
     EXPECT_EQ(checked.overflowLine, 0u);
-    EXPECT_TRUE(sameRun(checked.state, expected));
+    EXPECT_TRUE(identicalRuns(checked.state, expected));
   }
 }
 

@@ -75,19 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EventTableTest : public testing::TestWithParam<std::pair<const char*, int>> {};
 
-ElementStats& recordAt(RunState& state, int index) {
-  switch (index) {
-    case 0:
-      return state.queueUni;
-    case 1:
-      return state.queuePak;
-    case 2:
-      return state.resourceUni;
-    default:
-      return state.resourcePak;
-  }
-}
-
 TEST_P(EventTableTest, EachNameEntersOrLeavesItsOwnRecordOnly) {
   const auto [enterName, index] = GetParam();
   const std::string leaveName = enterName[0] == 'u' ? "iz"s + (enterName + 1) : "";
