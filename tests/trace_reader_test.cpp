@@ -25,7 +25,7 @@ RunState run(const std::string& trace) {
     byScan.push_back(state);
   }
   for (const RunState& state : byScan) {
-    EXPECT_EQ(state, byScan.front());
+    EXPECT_TRUE(identicalRuns(state, byScan.front()));
   }
   return byScan.front();
 }
