@@ -14,31 +14,7 @@
 namespace tracestat {
 namespace {
 
-constexpr bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-struct NumberStart {
-  const char* first;  // after the leading white space and the sign
-  const char* end;
-  bool negative;
-};
-
-// Leading white space and one optional sign, as atoi and atof take them.
-NumberStart numberStart(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && isBlank(*p)) {
-    ++p;
-  }
-  const bool negative = p != end && *p == '-';
-  if (p != end && (*p == '+' || *p == '-')) {
-    ++p;
-  }
-  return {p, end, negative};
-}
 
 // from_chars reports a number beyond double's range without a value, where
 // atof gives infinity or zero; strtod decides which. Rare, so the copy that
@@ -65,9 +41,20 @@ bool convertUnsigned(const char* first, const char* end, double& value) {
 
 }  // namespace
 
+NumberStart numberStart(std::string_view text) noexcept {
+  std::size_t sign = 0;
+  while (sign != text.size() && isNumberSpace(text[sign])) {
+    ++sign;
+  }
+  const bool hasSign = sign != text.size() && (text[sign] == '+' || text[sign] == '-');
+  return {sign, sign + (hasSign ? 1 : 0), hasSign && text[sign] == '-'};
+}
+
 EntityId parseId(std::string_view text) noexcept {
-  const auto [first, end, negative] = numberStart(text);
-  const char* p = first;
+  const NumberStart start = numberStart(text);
+  const bool negative = start.negative;
+  const char* const end = text.data() + text.size();
+  const char* p = text.data() + start.digits;
   while (p != end && *p == '0') {
     ++p;
   }
@@ -88,7 +75,10 @@ EntityId parseId(std::string_view text) noexcept {
 }
 
 double parseTime(std::string_view text) noexcept {
-  const auto [p, end, negative] = numberStart(text);
+  const NumberStart start = numberStart(text);
+  const bool negative = start.negative;
+  const char* const end = text.data() + text.size();
+  const char* const p = text.data() + start.digits;
   // from_chars takes no '+' and would read a second sign itself.
   if (p == end || *p == '+' || *p == '-') {
     return 0.0;

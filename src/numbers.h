@@ -1,12 +1,28 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "entity_list.h"
 
 namespace tracestat {
+
+// White space as atoi and atof skip it before a number.
+constexpr bool isNumberSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where the number in text starts as atoi and atof read it: sign, the first
+// character after the leading white space; digits, the first after one
+// optional sign there.
+struct NumberStart {
+  std::size_t sign;
+  std::size_t digits;
+  bool negative;
+};
+NumberStart numberStart(std::string_view text) noexcept;
 
 // Decimal integer as atoi reads it: leading white space, an optional sign,
 // digits up to the first other character; no digits give 0, values beyond

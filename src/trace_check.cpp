@@ -8,6 +8,8 @@
 #include <ostream>
 #include <type_traits>
 
+#include "numbers.h"
+
 namespace tracestat {
 namespace {
 
@@ -51,10 +53,6 @@ constexpr Magic kMagics[] = {
     {"\x89PNG", "a PNG image", "give it the trace itself"},
 };
 
-// White space as atoi and atof skip it.
-constexpr bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 constexpr bool isControl(char c) {
@@ -71,7 +69,7 @@ const char* skipDigits(const char* p, const char* end, bool& nonZero) {
   return p;
 }
 
-bool allSpace(std::string_view text) { return std::all_of(text.begin(), text.end(), isSpace); }
+bool allSpace(std::string_view text) { return std::all_of(text.begin(), text.end(), isNumberSpace); }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
@@ -79,10 +77,10 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }
 
 std::string_view trimSpace(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) {
+  while (!text.empty() && isNumberSpace(text.front())) {
     text.remove_prefix(1);
   }
-  while (!text.empty() && isSpace(text.back())) {
+  while (!text.empty() && isNumberSpace(text.back())) {
     text.remove_suffix(1);
   }
   return text;
@@ -463,12 +461,10 @@ void TraceChecker::checkFields(std::string_view text, const TraceLine& fields) {
 }
 
 void TraceChecker::checkId(std::string_view idText, EntityId id) {
-  const char* p = idText.data();
-  const char* const end = p + idText.size();
-  while (p != end && isSpace(*p)) {
-    ++p;
-  }
-  const char* digits = p != end && (*p == '+' || *p == '-') ? p + 1 : p;
+  const NumberStart start = numberStart(idText);
+  const char* const p = idText.data() + start.sign;
+  const char* const end = idText.data() + idText.size();
+  const char* digits = idText.data() + start.digits;
   const char* q = digits;
   while (q != end && isDigit(*q)) {
     ++q;
@@ -508,12 +504,10 @@ void TraceChecker::checkId(std::string_view idText, EntityId id) {
 }
 
 void TraceChecker::checkTime(std::string_view timeText, double time) {
-  const char* p = timeText.data();
-  const char* const end = p + timeText.size();
-  while (p != end && isSpace(*p)) {
-    ++p;
-  }
-  const char* const number = p != end && (*p == '+' || *p == '-') ? p + 1 : p;
+  const NumberStart start = numberStart(timeText);
+  const char* const p = timeText.data() + start.sign;
+  const char* const end = timeText.data() + timeText.size();
+  const char* const number = timeText.data() + start.digits;
   const std::string_view unsignedText(number, end);
   if (startsWithIgnoringCase(unsignedText, "inf") || startsWithIgnoringCase(unsignedText, "nan")) {
     if (auto m = finding(FindingKind::specialTime, Severity::warning)) {
