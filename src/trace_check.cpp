@@ -8,6 +8,7 @@
 #include <ostream>
 #include <type_traits>
 
+#include "escape.h"
 #include "numbers.h"
 
 namespace tracestat {
@@ -54,11 +55,6 @@ constexpr Magic kMagics[] = {
 };
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-constexpr bool isControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F;
-}
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The end of the digit run at p; nonZero is set when a digit of it is not 0.
@@ -162,37 +158,6 @@ struct Time {
 // Longer texts are shortened to their start.
 constexpr std::size_t kQuotedLength = 40;
 
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\0':
-      out += "\\0";
-      return;
-    default:
-      break;
-  }
-  if (isControl(c) || !isAscii(c)) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(c);
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
-    return;
-  }
-  out += c;
-}
-
 void appendNumber(std::string& out, std::integral auto number) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
@@ -252,9 +217,7 @@ class TraceChecker::Message {
   Message& operator<<(Quoted quoted) {
     std::string& text = checker_->message_;
     text += '"';
-    for (const char c : quoted.text.substr(0, kQuotedLength)) {
-      appendEscaped(text, c);
-    }
+    appendEscaped(text, quoted.text.substr(0, kQuotedLength));
     text += '"';
     if (quoted.text.size() > kQuotedLength) {
       *this << "... (" << quoted.text.size() << " characters)";

@@ -89,6 +89,39 @@ TEST(ReportTest, UtilisationDividesByTheChannelsAndMayExceedOne) {
   EXPECT_EQ(lines[kResourcePak + 6], "Iskoriscenost: 3.000");
 }
 
+// The figures as a value are the report's lines: each label and its text,
+// in the report's order, under the keys other tools read them by.
+TEST(ReportFiguresTest, AreTheReportsLinesInOrder) {
+  RunState state;
+  state.simTime = 6.0;
+  state.queueUni.entries = 4;
+  state.queueUni.totalTime = 3.5;
+  state.queueUni.area = 3.5;
+  state.queueUni.endTime = 6.0;
+  state.queueUni.zeroEntries = 2;
+  state.resourcePak.area = -1.0;
+  const std::vector<std::string> lines = reportLines(state);
+  const ReportFigures figures = reportFigures(state);
+  std::vector<std::string> figureLines;
+  for (const std::string& line : lines) {
+    if (!line.empty() && !line.starts_with("STATISTIKE")) {
+      figureLines.push_back(line);
+    }
+  }
+  ASSERT_EQ(figureLines.size(), figures.size());
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    EXPECT_EQ(std::string(figures[i].label) + formatFigure(figures[i]), figureLines[i]);
+  }
+  EXPECT_EQ(figures[0].key(), "sim_time");
+  EXPECT_EQ(figures[4].key(), "queue_uni.mean_wait");
+  EXPECT_EQ(figures[4].number(), 0.875);
+  EXPECT_EQ(figures[1].number(), 4.0);
+  EXPECT_EQ(figures[kReportFigures - 1].key(), "resource_pak.utilization");
+  EXPECT_EQ(formatFigure(figures[kReportFigures - 1]), "-inf");
+  EXPECT_EQ(figures[12].key(), "queue_pak.mean_wait");
+  EXPECT_EQ(formatFigure(figures[12]), "nan");  // nobody left: 0 / 0
+}
+
 // Counts flushes, so a reader at the other end of a pipe sees every line as
 // soon as it is written.
 class CountingBuffer : public std::stringbuf {
