@@ -15,7 +15,8 @@ LineScan bestLineScan() noexcept {
 namespace detail {
 
 char* readBlock() noexcept {
-  static char storage[kLinePadding + kReadBlockSize + kLinePadding];
+  // One block a thread, so that a tool may read several traces at once.
+  thread_local char storage[kLinePadding + kReadBlockSize + kLinePadding];
   return storage + kLinePadding;
 }
 

@@ -59,7 +59,7 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 // The read block: fixed storage, so that no allocation can fail on the way,
 // with kLinePadding bytes before it and kLinePadding after its data. One
-// reading at a time.
+// reading at a time in each thread.
 char* readBlock() noexcept;
 
 // Bit i tells whether byte i of the kLineWindow at p is a line end (a newline
