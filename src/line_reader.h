@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -139,13 +140,21 @@ inline std::size_t findIn(const char* text, std::size_t length, char c) {
   return found == nullptr ? length : static_cast<std::size_t>(found - text);
 }
 
+// Where the first and second commas of a text of size < kLineWindow lie, from
+// the window's comma mask.
+inline void windowCommas(LineText& line, std::uint64_t commas, std::size_t size) {
+  commas &= (std::uint64_t{1} << size) - 1;
+  line.comma1 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+  commas &= commas - 1;
+  line.comma2 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+}
+
 // The line at p whose first newline or NUL lies at p + length; nul tells
 // which. masks are those of the kLineWindow bytes at p; their commas are taken
 // when the window held the line end (looked), else the text is searched.
 inline LineText lineText(const char* p, std::size_t length, bool nul, const WindowMasks& masks, bool looked) {
   LineText line;
   line.digits = masks.digits;
-  std::uint64_t commas = masks.commas;
   line.cut = length > kMaxLineLength;
   line.nul = nul && !line.cut;
   std::size_t size = line.cut ? kMaxLineLength : length;
@@ -153,10 +162,7 @@ inline LineText lineText(const char* p, std::size_t length, bool nul, const Wind
   size -= line.carriageReturn ? 1 : 0;
   line.text = {p, size};
   if (looked) {
-    commas &= (std::uint64_t{1} << size) - 1;  // size < kLineWindow: the window held the line end
-    line.comma1 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
-    commas &= commas - 1;
-    line.comma2 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+    windowCommas(line, masks.commas, size);
   } else {
     line.comma1 = findIn(p, size, ',');
     line.comma2 = line.comma1 == size
@@ -164,6 +170,65 @@ inline LineText lineText(const char* p, std::size_t length, bool nul, const Wind
                       : line.comma1 + 1 + findIn(p + line.comma1 + 1, size - line.comma1 - 1, ',');
   }
   return line;
+}
+
+template <LineScan kScan>
+using ScanConstant = std::integral_constant<LineScan, kScan>;
+
+// Hands the line to the sink, with the scan in use where the sink takes it,
+// so that it may build its own word work on the same instructions.
+template <LineScan kScan, typename Sink>
+[[gnu::always_inline]] inline void handOut(Sink& sink, const LineText& line) {
+  if constexpr (std::is_invocable_v<Sink&, const LineText&, ScanConstant<kScan>>) {
+    sink(line, ScanConstant<kScan>{});
+  } else {
+    sink(line);
+  }
+}
+
+template <typename Sink, LineScan kScan>
+concept FastSink = requires(Sink& sink, const LineText& line) {
+  { sink.fast(line) } -> std::same_as<bool>;
+}
+|| requires(Sink& sink, const LineText& line) {
+  { sink.fast(line, ScanConstant<kScan>{}) } -> std::same_as<bool>;
+};
+
+template <LineScan kScan, typename Sink>
+[[gnu::always_inline]] inline bool handOutFast(Sink& sink, const LineText& line) {
+  if constexpr (requires { sink.fast(line, ScanConstant<kScan>{}); }) {
+    return sink.fast(line, ScanConstant<kScan>{});
+  } else {
+    return sink.fast(line);
+  }
+}
+
+// The lines at p that end in a newline inside one window, handed to the
+// sink's fast road until it declines one or a line is no such line (longer,
+// ended by a NUL, or unfinished at the block's end, where the NUL after the
+// data comes first); returns that line's start. Nothing is cut from such a
+// line but a carriage return, and nothing in the loop calls out, so that its
+// constants stay in registers.
+template <typename Window, typename Sink>
+[[gnu::always_inline]] inline const char* readWindowLines(const char* p, Sink& sink) {
+  for (;;) {
+    const WindowMasks masks = Window::scan(p);
+    const auto length = static_cast<std::size_t>(std::countr_zero(masks.ends));
+    // No end in the window gives kLineWindow, where p's padding or data lies.
+    if (length == kLineWindow || p[length] != '\n') {
+      return p;
+    }
+    LineText line;
+    line.digits = masks.digits;
+    line.carriageReturn = length != 0 && p[length - 1] == '\r';
+    const std::size_t size = length - (line.carriageReturn ? 1 : 0);
+    line.text = {p, size};
+    windowCommas(line, masks.commas, size);
+    if (!handOutFast<Window::kScan>(sink, line)) {
+      return p;
+    }
+    p += length + 1;
+  }
 }
 
 // The loop of readLines for one way of scanning. Inlined into each caller,
@@ -191,6 +256,12 @@ template <typename Window, typename Sink>
       p += skipping ? newline : newline + 1;
     }
     while (p < end) {
+      if constexpr (FastSink<Sink, Window::kScan>) {
+        p = readWindowLines<Window>(p, sink);
+        if (p >= end) {
+          break;
+        }
+      }
       const WindowMasks masks = Window::scan(p);
       const char* stop;
       if (masks.ends != 0) {
@@ -207,14 +278,7 @@ template <typename Window, typename Sink>
         break;
       }
       const LineText line = lineText(p, length, stop != end && *stop == '\0', masks, masks.ends != 0);
-      // A sink that takes the scan in use may build its own word work on the
-      // same instructions.
-      if constexpr (std::is_invocable_v<Sink&, const LineText&,
-                                        std::integral_constant<LineScan, Window::kScan>>) {
-        sink(line, std::integral_constant<LineScan, Window::kScan>{});
-      } else {
-        sink(line);
-      }
+      handOut<Window::kScan>(sink, line);
       if (!line.cut && !line.nul) {
         p = stop + 1;
         continue;
@@ -246,6 +310,13 @@ template <typename Sink>
 // one trailing carriage return is taken off. A last line without a newline
 // is a line too. Returns readError, with errno set, when a read failed,
 // after handing out the whole lines read before it. Allocates nothing.
+//
+// A sink may also have a fast road, bool fast(const LineText&) (or with the
+// scan as above), for lines of fewer than kLineWindow characters that end in
+// a newline. It either takes the line exactly as sink(line) would and
+// returns true, or changes nothing and returns false, and the line then goes
+// to sink(line). A fast road that declines whatever is unusual (a full list,
+// a conversion it cannot settle) keeps the common line free of calls.
 template <typename Sink>
 ReadStatus readLines(int fd, Sink&& sink, LineScan scan = bestLineScan()) {
 #if defined(__x86_64__)

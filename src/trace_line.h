@@ -142,30 +142,35 @@ template <>
 }
 #endif
 
+// How far readQuickly got with a line.
+enum class QuickRead {
+  read,   // the line is read
+  more,   // a usual line that needs readLongUsualLine
+  other,  // no line of the usual shape
+};
+
 // The usual lines the inlined reading leaves: with an exponent after the
-// mantissa, or with more digits in a field than its words take, in the text
-// of the given size at p, with the given commas and digits (as in
-// LineText). point is the position of the time's first character that is no
-// digit, or size. Out of line, and with every argument in a register and the
-// line as the result, so that the inlined reading keeps its values in
-// registers.
+// mantissa, with more digits in a field than its words take, or with a time
+// the digits alone cannot settle, in the text of the given size at p, with
+// the given commas and digits (as in LineText). Out of line, and with every
+// argument in a register and the line as the result, so that the inlined
+// reading keeps its values in registers.
 std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits, std::size_t c1,
-                                           std::size_t c2, std::size_t point) noexcept;
+                                           std::size_t c2) noexcept;
 
-}  // namespace detail
-
+// The reading of the usual line that calls nothing: the line's fields into
+// line when it returns read; line is unchanged otherwise.
 template <LineScan kScan>
-[[gnu::always_inline]] inline bool readUsualLine(const LineText& text, TraceLine& line) noexcept {
-  using namespace detail;
+[[gnu::always_inline]] inline QuickRead readQuickly(const LineText& text, TraceLine& line) noexcept {
   if constexpr (std::endian::native != std::endian::little) {
-    return false;  // the word-at-a-time digit reading takes the first digit from the lowest byte
+    return QuickRead::other;  // the word-at-a-time digit reading takes the first digit from the lowest byte
   }
   const char* const p = text.text.data();
   const std::size_t size = text.text.size();
   const std::size_t c1 = text.comma1;
   const std::size_t c2 = text.comma2;
   if (size >= kLineWindow || c2 == size) {
-    return false;
+    return QuickRead::other;
   }
   // Which bytes are digits is known for the whole text: the shape is checked
   // with bit operations on the bytes after the name that are no digits, and
@@ -177,7 +182,7 @@ template <LineScan kScan>
   // The identifier is all digits when the second comma is the first of the
   // others. No digits make idDigits - 1 wrap around to the largest size.
   if (idDigits - 1 >= kMaxIdDigits || (others & bitRange(0, c2)) != 0) {
-    return false;
+    return QuickRead::other;
   }
   // The time: integer digits, then optionally a point and fraction digits,
   // then optionally an exponent.
@@ -193,12 +198,10 @@ template <LineScan kScan>
   const std::size_t integerDigits = point - c2 - 1;
   const std::size_t digitCount = integerDigits + fractionDigits;
   if (digitCount == 0 || digitCount > kMaxSignificandDigits) {
-    return false;
+    return QuickRead::other;
   }
   if (mantissaEnd != size || idDigits > 8 || integerDigits > 8 || fractionDigits > 16) {
-    const std::optional<TraceLine> longLine = readLongUsualLine(p, size, digits, c1, c2, point);
-    line = longLine.value_or(line);
-    return longLine.has_value();
+    return QuickRead::more;
   }
   // The usual sizes: the identifier, the integer digits and the fraction's
   // two halves are four words, combined at once.
@@ -208,14 +211,36 @@ template <LineScan kScan>
       combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
                                digitWordBefore(p + size - lowDigits, highDigits),
                                digitWordBefore(p + size, lowDigits)});
-  line.id = static_cast<EntityId>(values[0]);
   const std::uint64_t significand =
       (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
+  double time = 0.0;
+  if (!pairValue(significand, -static_cast<int>(fractionDigits), time)) {
+    return QuickRead::more;
+  }
+  line.id = static_cast<EntityId>(values[0]);
+  line.time = time;
   line.name = {p, c1};
   line.idText = {p + c1 + 1, idDigits};
   line.timeText = {p + c2 + 1, size - c2 - 1};
-  line.time = decimalValue(significand, -static_cast<int>(fractionDigits), line.timeText);
-  return true;
+  return QuickRead::read;
+}
+
+}  // namespace detail
+
+template <LineScan kScan>
+[[gnu::always_inline]] inline bool readUsualLine(const LineText& text, TraceLine& line) noexcept {
+  switch (detail::readQuickly<kScan>(text, line)) {
+    case detail::QuickRead::read:
+      return true;
+    case detail::QuickRead::other:
+      return false;
+    case detail::QuickRead::more:
+      break;
+  }
+  const std::optional<TraceLine> longLine = detail::readLongUsualLine(
+      text.text.data(), text.text.size(), text.digits, text.comma1, text.comma2);
+  line = longLine.value_or(line);
+  return longLine.has_value();
 }
 
 }  // namespace tracestat

@@ -13,6 +13,19 @@ namespace {
 struct ApplyToRun {
   RunState& state;
 
+  // The common line, with no call: a line that is no event, or an event of
+  // the usual shape whose entity finds room. Anything else is declined.
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan>) const {
+    const Event event = findEvent(text);
+    if (event == Event::none) {
+      return true;
+    }
+    TraceLine line;
+    return detail::readQuickly<kScan>(text, line) == detail::QuickRead::read &&
+           applyEventUnlessFull(state, event, line.id, line.time);
+  }
+
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text,
                                          std::integral_constant<LineScan, kScan>) const {
