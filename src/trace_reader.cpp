@@ -42,6 +42,17 @@ struct ApplyToRun {
   }
 };
 
+// The same sink without its fast road.
+struct ApplyToRunGenerally {
+  ApplyToRun apply;
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text,
+                                         std::integral_constant<LineScan, kScan> scan) const {
+    apply(text, scan);
+  }
+};
+
 }  // namespace
 
 void applyLine(std::string_view text, RunState& state) {
@@ -49,8 +60,9 @@ void applyLine(std::string_view text, RunState& state) {
   applyEvent(state, findEvent(line.name), line.id, line.time);
 }
 
-ReadStatus readTrace(int fd, RunState& state, LineScan scan) {
-  return readLines(fd, ApplyToRun{state}, scan);
+ReadStatus readTrace(int fd, RunState& state, LineScan scan, LineRoad road) {
+  return road == LineRoad::fast ? readLines(fd, ApplyToRun{state}, scan)
+                                : readLines(fd, ApplyToRunGenerally{{state}}, scan);
 }
 
 }  // namespace tracestat
