@@ -74,18 +74,31 @@ struct WindowMasks {
   std::uint64_t digits;
 };
 
+// The window's first half, which holds the usual line whole.
+inline constexpr std::size_t kHalfWindow = kLineWindow / 2;
+
+// The masks of the window at p from those of its halves.
+inline WindowMasks joinHalves(const WindowMasks& low, const WindowMasks& high) {
+  return {low.ends | high.ends << kHalfWindow, low.commas | high.commas << kHalfWindow,
+          low.digits | high.digits << kHalfWindow};
+}
+
 struct PortableWindow {
   static constexpr LineScan kScan = LineScan::portable;
 
-  static WindowMasks scan(const char* p) noexcept {
+  // The masks of the first count bytes at p.
+  static WindowMasks scanBytes(const char* p, std::size_t count) noexcept {
     WindowMasks masks{0, 0, 0};
-    for (std::size_t i = 0; i < kLineWindow; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       masks.ends |= std::uint64_t{p[i] == '\n' || p[i] == '\0'} << i;
       masks.commas |= std::uint64_t{p[i] == ','} << i;
       masks.digits |= std::uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
     }
     return masks;
   }
+
+  static WindowMasks scan(const char* p) noexcept { return scanBytes(p, kLineWindow); }
+  static WindowMasks scanHalf(const char* p) noexcept { return scanBytes(p, kHalfWindow); }
 };
 
 #if defined(__x86_64__)
@@ -130,6 +143,16 @@ struct Avx2Window {
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ','),
             bits(isDigit(low), isDigit(high))};
+  }
+
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline std::uint64_t halfBits(__m256i half) noexcept {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(half));
+  }
+
+  [[TRACESTAT_AVX2]] static inline WindowMasks scanHalf(const char* p) noexcept {
+    const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return {halfBits(isLineEnd(half)), halfBits(_mm256_cmpeq_epi8(half, _mm256_set1_epi8(','))),
+            halfBits(isDigit(half))};
   }
 };
 #endif
@@ -212,7 +235,10 @@ template <LineScan kScan, typename Sink>
 template <typename Window, typename Sink>
 [[gnu::always_inline]] inline const char* readWindowLines(const char* p, Sink& sink) {
   for (;;) {
-    const WindowMasks masks = Window::scan(p);
+    WindowMasks masks = Window::scanHalf(p);
+    if (masks.ends == 0) {
+      masks = joinHalves(masks, Window::scanHalf(p + kHalfWindow));
+    }
     const auto length = static_cast<std::size_t>(std::countr_zero(masks.ends));
     // No end in the window gives kLineWindow, where p's padding or data lies.
     if (length == kLineWindow || p[length] != '\n') {
