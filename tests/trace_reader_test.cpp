@@ -92,7 +92,10 @@ std::string fullList() {
 INSTANTIATE_TEST_SUITE_P(
     Lines, FastRoadTest,
     testing::Values(
-        RoadCase{"TimesOf16And17Characters", enterAndLeave("1", "12345678.9012345", "12345678.90123456")},
+        RoadCase{"TimesOf16And17Characters", enterAndLeave("1", "12345678.9012345", "12345678.90123456") +
+                                                 enterAndLeave("2", "1234567890123456", "12345678901234567") +
+                                                 enterAndLeave("3", ".123456789012345", "123456789012345.") +
+                                                 enterAndLeave("4", "1.2.3", "12345678.9012345x")},
         RoadCase{"TimesOf17To20Digits",
                  enterAndLeave("1", "1.2345678901234567", "123456789.0123456789") +
                      enterAndLeave("2", "12345678901234567890", "0.12345678901234567")},
