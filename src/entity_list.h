@@ -11,7 +11,8 @@ using EntityId = std::int32_t;
 // point, oldest first. Fixed storage: a record never allocates. The entries
 // lie in a ring: position 0, the oldest, is at slot first, and removing an
 // entry moves those older than it one slot on, so that the usual leave, of
-// the oldest, moves nothing.
+// the oldest, moves nothing. The ring has a power of two of slots, more than
+// the capacity, so that a slot is found with a mask.
 class EntityList {
  public:
   static constexpr int kCapacity = 20;
@@ -43,11 +44,14 @@ class EntityList {
   }
 
  private:
-  static int next(int slot) { return slot + 1 == kCapacity ? 0 : slot + 1; }
-  int slot(int pos) const { return first_ + pos < kCapacity ? first_ + pos : first_ + pos - kCapacity; }
+  static constexpr int kSlots = 32;
+  static_assert(kSlots >= kCapacity && (kSlots & (kSlots - 1)) == 0);
 
-  std::array<EntityId, kCapacity> ids_{};
-  std::array<double, kCapacity> times_{};
+  static int next(int slot) { return (slot + 1) & (kSlots - 1); }
+  int slot(int pos) const { return (first_ + pos) & (kSlots - 1); }
+
+  std::array<EntityId, kSlots> ids_{};
+  std::array<double, kSlots> times_{};
   int first_ = 0;
 };
 
