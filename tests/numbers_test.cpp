@@ -23,6 +23,15 @@ using testing_support::randomPlainNumber;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// strtod in the "C" locale: what every conversion must equal.
+double strtodInC(const std::string& text) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (cLocale == nullptr) {
+    std::abort();
+  }
+  return strtod_l(text.c_str(), nullptr, cLocale);
+}
+
 struct IdCase {
   const char* label;
   const char* text;
@@ -112,27 +121,21 @@ TEST(ParseIdTest, AgreesWithStrtolClampedTo32Bits) {
 }
 
 TEST(ParseTimeTest, AgreesWithStrtodInTheCLocale) {
-  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  ASSERT_NE(cLocale, nullptr);
   std::mt19937 random(7);
   for (int i = 0; i < 200000; ++i) {
     const std::string text = randomField(random) + randomField(random);
-    const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+    const double expected = strtodInC(text);
     ASSERT_EQ(parseTime(text), expected) << text;
     ASSERT_EQ(std::signbit(parseTime(text)), std::signbit(expected)) << text;
   }
-  freelocale(cLocale);
 }
 
 TEST(ParseTimeTest, AgreesWithStrtodOnModelNumbersOfEveryLength) {
-  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  ASSERT_NE(cLocale, nullptr);
   std::mt19937 random(19);
   for (int i = 0; i < 200000; ++i) {
     const std::string text = randomPlainNumber(random);
-    ASSERT_EQ(parseTime(text), strtod_l(text.c_str(), nullptr, cLocale)) << text;
+    ASSERT_EQ(parseTime(text), strtodInC(text)) << text;
   }
-  freelocale(cLocale);
 }
 
 // A decimal given as its digits with a point somewhere in them and an
@@ -154,8 +157,6 @@ Decimal decimalOf(const std::string& digits, std::size_t point, int exponent) {
 // must round as strtod does, and so must the pair alone wherever it settles
 // (it leaves only a rare case near halfway to the text).
 TEST(DecimalValueTest, AgreesWithStrtodOnLongSignificandsAndLargePowers) {
-  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  ASSERT_NE(cLocale, nullptr);
   std::mt19937_64 random(350);
   std::uniform_int_distribution<int> length(17, 19);
   std::uniform_int_distribution<int> digit(0, 9);
@@ -168,7 +169,7 @@ TEST(DecimalValueTest, AgreesWithStrtodOnLongSignificandsAndLargePowers) {
     }
     const Decimal decimal = decimalOf(
         digits, std::uniform_int_distribution<std::size_t>(0, digits.size())(random), power(random));
-    const double expected = strtod_l(decimal.text.c_str(), nullptr, cLocale);
+    const double expected = strtodInC(decimal.text);
     ASSERT_EQ(decimalValue(decimal.significand, decimal.exponent, decimal.text), expected) << decimal.text;
     double value = 0.0;
     if (detail::pairValue(decimal.significand, decimal.exponent, value)) {
@@ -178,14 +179,11 @@ TEST(DecimalValueTest, AgreesWithStrtodOnLongSignificandsAndLargePowers) {
     }
   }
   EXPECT_LT(unsettled, 100);
-  freelocale(cLocale);
 }
 
 // Decimals exactly halfway between two doubles, and one unit in their last
 // digit below and above: round to even, down and up.
 TEST(DecimalValueTest, RoundsHalfwayCasesAsStrtod) {
-  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  ASSERT_NE(cLocale, nullptr);
   std::mt19937_64 random(2);
   for (int i = 0; i < 300000; ++i) {
     // Halfway between two doubles of 53-bit significand m and binary
@@ -200,11 +198,10 @@ TEST(DecimalValueTest, RoundsHalfwayCasesAsStrtod) {
     for (const std::uint64_t digits : {halfway - 1, halfway, halfway + 1}) {
       const std::string text = std::to_string(digits);
       const Decimal decimal = decimalOf(text, text.size() - static_cast<std::size_t>(shift + 1), 0);
-      const double expected = strtod_l(decimal.text.c_str(), nullptr, cLocale);
+      const double expected = strtodInC(decimal.text);
       ASSERT_EQ(decimalValue(decimal.significand, decimal.exponent, decimal.text), expected) << decimal.text;
     }
   }
-  freelocale(cLocale);
 }
 
 }  // namespace

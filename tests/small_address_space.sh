@@ -17,31 +17,33 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 full_reports=0
 full_checks=0
-for limit in $(seq 1000 100 12000) 65536; do
-  (ulimit -v "$limit" && exec "$tracestat" <"$trace") >"$work/out" 2>"$work/err"
+
+# Runs a program on the trace under an address-space limit of $1 KB; its
+# exit status lands in $status.
+run_limited() {
+  (ulimit -v "$1" && exec "$2" <"$trace") >"$work/out" 2>"$work/err"
   status=$?
-  if [ "$status" = 127 ]; then
-    :
-  elif [ "$status" = 0 ] && [ ! -s "$work/err" ] && cmp -s "$expected" "$work/out"; then
+}
+
+wrong() {
+  echo "$1 under ulimit -v $2: status $status, standard error:"
+  head -n 5 "$work/err"
+  failed=1
+}
+
+for limit in $(seq 1000 100 12000) 65536; do
+  run_limited "$limit" "$tracestat"
+  if [ "$status" = 0 ] && [ ! -s "$work/err" ] && cmp -s "$expected" "$work/out"; then
     full_reports=$((full_reports + 1))
-  else
-    echo "tracestat under ulimit -v $limit: status $status, standard error:"
-    head -n 5 "$work/err"
-    failed=1
+  elif [ "$status" != 127 ]; then
+    wrong tracestat "$limit"
   fi
 
-  (ulimit -v "$limit" && exec "$checker" <"$trace") >"$work/out" 2>"$work/err"
-  status=$?
-  if [ "$status" = 127 ]; then
-    :
-  elif [ "$status" = 2 ] && [ "$(cat "$work/err")" = "tracestat-check: out of memory" ]; then
-    :
-  elif [ "$status" = 0 ] && [ ! -s "$work/err" ] && grep -q '^<stdin>: summary: ' "$work/out"; then
+  run_limited "$limit" "$checker"
+  if [ "$status" = 0 ] && [ ! -s "$work/err" ] && grep -q '^<stdin>: summary: ' "$work/out"; then
     full_checks=$((full_checks + 1))
-  else
-    echo "tracestat-check under ulimit -v $limit: status $status, standard error:"
-    head -n 5 "$work/err"
-    failed=1
+  elif [ "$status" != 127 ] && [ "$status:$(cat "$work/err")" != "2:tracestat-check: out of memory" ]; then
+    wrong tracestat-check "$limit"
   fi
 done
 if [ "$full_reports" = 0 ] || [ "$full_checks" = 0 ]; then
