@@ -179,20 +179,34 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 17> kDropPoint = [] {
 // The usual line of short fields in one 256-bit register: the identifier's
 // 1 to 9 characters right-aligned in the low half, the time's 1 to 16 with
 // its point (if any) dropped in the high half, everything before them made
-// zero. All bytes at most 9 after '0' is taken off shows that both fields
-// are plain digits; multiply-adds then form the numbers. Returns false,
-// leaving line as it was, for any other shape, which the scalar reading
-// then takes.
+// zero; kScaled reads a time whose fourth character from the end is e or E
+// and that ends in an exponent of a sign and two digits (1.5e+06), as %g
+// and %e write them, and takes the mantissa before it. All bytes at most 9 after '0' is taken off shows that
+// both fields are plain digits; multiply-adds then form the numbers. Returns false, leaving line as it was,
+// for any other shape, which the scalar reading then takes.
+template <bool kScaled>
 [[TRACESTAT_AVX2]] inline bool readInOneRegister(const char* p, std::size_t size, std::size_t c1,
                                                  std::size_t c2, TraceLine& line) noexcept {
   const std::size_t idDigits = c2 - c1 - 1;
-  const std::size_t timeSize = size - c2 - 1;
+  std::size_t timeSize = size - c2 - 1;
+  // The mantissa before an exponent is read as any other time.
+  int exponent = 0;
+  if constexpr (kScaled) {
+    const char* const tail = p + size - 4;
+    if (timeSize <= 4 || (tail[1] != '+' && tail[1] != '-') ||
+        static_cast<unsigned char>(tail[2] - '0') > 9 || static_cast<unsigned char>(tail[3] - '0') > 9) {
+      return false;
+    }
+    const int value = (tail[2] - '0') * 10 + (tail[3] - '0');
+    exponent = tail[1] == '-' ? -value : value;
+    timeSize -= 4;
+  }
   // Sizes of 0 wrap around to the largest.
   if (idDigits - 1 >= 9 || timeSize - 1 >= 16) {
     return false;
   }
   const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
-  const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
+  const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
   const auto points =
       static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(timeBytes, _mm_set1_epi8('.')))) &
       (0xFFFFu << (16 - timeSize));
@@ -225,11 +239,15 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 17> kDropPoint = [] {
   const auto time = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
   // The first eight digits of a half, then the last eight.
   const std::uint64_t significand = (time & 0xFFFFFFFF) * kPowersOfTen[8] + (time >> 32);
+  double value = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
+  if (kScaled && !pairValue(significand, exponent - static_cast<int>(fractionDigits), value)) {
+    return false;
+  }
   line.id = static_cast<EntityId>((id & 0xFFFFFFFF) * kPowersOfTen[8] + (id >> 32));
-  line.time = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
+  line.time = value;
   line.name = {p, c1};
   line.idText = {p + c1 + 1, idDigits};
-  line.timeText = {p + c2 + 1, timeSize};
+  line.timeText = {p + c2 + 1, size - c2 - 1};
   return true;
 }
 #endif
@@ -250,7 +268,11 @@ template <LineScan kScan>
   }
 #if defined(__x86_64__)
   if constexpr (kScan == LineScan::avx2) {
-    if (readInOneRegister(p, size, c1, c2, line)) {
+    // Times with an exponent, as %g writes large and small ones, are told
+    // by one byte, so that the usual time pays for no more.
+    const bool scaled = (p[size - 4] | 0x20) == 'e';
+    if (scaled ? readInOneRegister<true>(p, size, c1, c2, line)
+               : readInOneRegister<false>(p, size, c1, c2, line)) {
       return QuickRead::read;
     }
   }
