@@ -75,9 +75,11 @@ std::string padded(std::string start, std::size_t length, char fill) {
 // A line of exactly length characters whose name is no event.
 std::string otherLineOfLength(std::size_t length) { return padded("x", length, 'y'); }
 
-// An enter and a leave of entity id with the given time texts.
-std::string enterAndLeave(const std::string& id, const std::string& enter, const std::string& leave) {
-  return "ured_uni," + id + "," + enter + "\nizred_uni," + id + "," + leave + "\n";
+// Entity id joins the universal queue at the first time text and seizes the
+// universal service point at the second: both stay inside, so that the run
+// holds each identifier and time as it was read.
+std::string enterTwice(const std::string& id, const std::string& first, const std::string& second) {
+  return "ured_uni," + id + "," + first + "\nusal_uni," + id + "," + second + "\n";
 }
 
 // Twenty entities in the packet service point.
@@ -92,20 +94,23 @@ std::string fullList() {
 INSTANTIATE_TEST_SUITE_P(
     Lines, FastRoadTest,
     testing::Values(
-        RoadCase{"TimesOf16And17Characters", enterAndLeave("1", "12345678.9012345", "12345678.90123456") +
-                                                 enterAndLeave("2", "1234567890123456", "12345678901234567") +
-                                                 enterAndLeave("3", ".123456789012345", "123456789012345.") +
-                                                 enterAndLeave("4", "1.2.3", "12345678.9012345x")},
-        RoadCase{"TimesOf17To20Digits",
-                 enterAndLeave("1", "1.2345678901234567", "123456789.0123456789") +
-                     enterAndLeave("2", "12345678901234567890", "0.12345678901234567")},
-        RoadCase{"TimesWithExponents",
-                 enterAndLeave("1", "1.5e-05", "2E+3") + enterAndLeave("2", "1e400", "1e")},
-        RoadCase{"TimesOfNoDigits", enterAndLeave("1", ".", "5.") + enterAndLeave("2", ".5", "")},
+        RoadCase{"TimesOf16And17Characters", enterTwice("1", "12345678.9012345", "12345678.90123456") +
+                                                 enterTwice("2", "1234567890123456", "12345678901234567") +
+                                                 enterTwice("3", ".123456789012345", "123456789012345.") +
+                                                 enterTwice("4", "1.2.3", "12345678.9012345x")},
+        RoadCase{"TimesOf17To20Digits", enterTwice("1", "1.2345678901234567", "123456789.0123456789") +
+                                            enterTwice("2", "12345678901234567890", "0.12345678901234567")},
+        RoadCase{
+            "TimesWithExponents",
+            enterTwice("1", "1.5e-05", "2E+3") + enterTwice("2", "1e400", "1e") +
+                enterTwice("3", "2.49839e+06", "1234567890123456E-99") + enterTwice("4", "5.e+06", ".5e-00") +
+                enterTwice("5", "e+06", "1.e+0x") + enterTwice("6", "1.5e+100", "12345678901234567e+06") +
+                enterTwice("7", "1.5x+06", "1.5e*06") + enterTwice("8", "12345678.9012345e-05", "9e+99")},
+        RoadCase{"TimesOfNoDigits", enterTwice("1", ".", "5.") + enterTwice("2", ".5", "")},
         RoadCase{"IdentifiersOf8To11Digits",
-                 enterAndLeave("12345678", "1", "2") + enterAndLeave("123456789", "1", "2") +
-                     enterAndLeave("1234567890", "1", "2") + enterAndLeave("21474836480", "1", "2")},
-        RoadCase{"SignedAndBlankFields", enterAndLeave("+1", " 1", "-2") + enterAndLeave(" 2", "+1", "2x")},
+                 enterTwice("12345678", "1", "2") + enterTwice("123456789", "1", "2") +
+                     enterTwice("1234567890", "1", "2") + enterTwice("21474836480", "1", "2")},
+        RoadCase{"SignedAndBlankFields", enterTwice("+1", " 1", "-2") + enterTwice(" 2", "+1", "2x")},
         RoadCase{"NoEventLinesAroundTheWindow",
                  otherLineOfLength(31) + "\n" + otherLineOfLength(32) + "\n" + otherLineOfLength(33) + "\n" +
                      otherLineOfLength(63) + "\n" + otherLineOfLength(64) + "\n" + otherLineOfLength(65) +
@@ -117,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase{"NulsAndCarriageReturns", "ured_uni,1,1\0x\nizred_uni,1,2\r\r\nvsim,0\r,3\n\r\n"s},
         RoadCase{"AFullListAndLinesAfterIt",
                  fullList() + "izsal_pak,3,30\nusal_pak,21,31\nizsal_pak,1,32\nvsim,0,40\n"},
-        RoadCase{"LastLineWithoutNewline", enterAndLeave("1", "1", "2") + "vsim,0,3.25"}),
+        RoadCase{"LastLineWithoutNewline", enterTwice("1", "1", "2") + "vsim,0,3.25"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A raw trace and a plain one that must leave the same run state: the rules
