@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -32,15 +35,8 @@ std::string shownName(std::string_view file) {
   return shown;
 }
 
-int openInput(const Tool& tool, const std::string& file) {
-  if (file == kStandardInput) {
-    return STDIN_FILENO;
-  }
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    complain(tool, "cannot open " + shownName(file) + ": " + reason(errno));
-  }
-  return fd;
+int openInput(const std::string& file) {
+  return file == kStandardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 void closeInput(int fd) {
@@ -49,17 +45,49 @@ void closeInput(int fd) {
   }
 }
 
-void complainRead(const Tool& tool, std::string_view file, int error) {
-  complain(tool, "cannot read " + shownName(file) + ": " + reason(error));
+std::string cannotOpen(std::string_view file, int error) {
+  return "cannot open " + shownName(file) + ": " + reason(error);
+}
+
+std::string cannotRead(std::string_view file, int error) {
+  return "cannot read " + shownName(file) + ": " + reason(error);
 }
 
 void setUp(CLI::App& app, const Tool& tool) {
   app.name(std::string(tool.name));
+  app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string(tool.name) + ' ' + std::string(tool.version),
                        "print the version and exit");
-  app.set_help_flag("-h,--help", "print this help and exit");
-  app.option_defaults()->always_capture_default();
-  app.get_formatter()->column_width(28);
+  app.get_formatter()->column_width(24);
+  app.get_formatter()->label("REQUIRED", "");
+}
+
+CLI::Validator between(double low, double high) {
+  std::string wanted = "must be a number greater than " + CLI::detail::to_string(low);
+  if (std::isfinite(high)) {
+    wanted += " and less than " + CLI::detail::to_string(high);
+  }
+  return CLI::Validator(
+      [=](const std::string& text) {
+        double x = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), x);
+        const bool good = error == std::errc() && end == text.data() + text.size() && x > low && x < high;
+        return good ? std::string() : wanted + ", not '" + text + "'";
+      },
+      "", "between");
+}
+
+CLI::Validator oneOf(std::vector<std::string> words) {
+  std::string wanted = "must be one of";
+  for (const std::string& word : words) {
+    wanted += (&word == &words.front() ? " " : ", ") + word;
+  }
+  return CLI::Validator(
+      [=](const std::string& text) {
+        return std::ranges::find(words, text) != words.end() ? std::string()
+                                                             : wanted + ", not '" + text + "'";
+      },
+      "", "oneOf");
 }
 
 std::optional<int> parse(CLI::App& app, const Tool& tool, int argc, const char* const* argv) {
@@ -71,7 +99,7 @@ std::optional<int> parse(CLI::App& app, const Tool& tool, int argc, const char* 
   } catch (const CLI::CallForVersion& version) {
     std::cout << version.what() << '\n';
   } catch (const CLI::ParseError& error) {
-    complain(tool, std::string(error.what()) + " (see --help)");
+    complain(tool, escaped(error.what()) + " (see --help)");
     return kTrouble;
   }
   return finishOutput(tool, std::cout) ? 0 : kTrouble;

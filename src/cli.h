@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tracestat::cli {
 
@@ -25,19 +26,27 @@ void complain(const Tool& tool, std::string_view message);
 // it can act on a terminal, and in double quotes; "-" is "standard input".
 std::string shownName(std::string_view file);
 
-// Opens file ("-" is standard input) for reading and returns its descriptor;
-// -1 after writing "NAME: cannot open FILE: reason" on standard error.
-int openInput(const Tool& tool, const std::string& file);
+// Opens file ("-" is standard input) for reading: its descriptor, or -1
+// with errno set.
+int openInput(const std::string& file);
 
 // Closes a descriptor that openInput gave, leaving standard input open.
 void closeInput(int fd);
 
-// Writes "NAME: cannot read FILE: reason" for the errno of a failed read.
-void complainRead(const Tool& tool, std::string_view file, int error);
+// The messages for a file that could not be opened or read, for its errno:
+// "cannot open FILE: reason", "cannot read FILE: reason".
+std::string cannotOpen(std::string_view file, int error);
+std::string cannotRead(std::string_view file, int error);
 
 // A parser whose help and errors read like every other tool's: the tool's
 // name and description, --help and --version.
 void setUp(CLI::App& app, const Tool& tool);
+
+// Validators of an option's text whose messages read alike in every tool:
+// a number strictly between low and high (high may be infinity), or one of
+// the given words.
+CLI::Validator between(double low, double high);
+CLI::Validator oneOf(std::vector<std::string> words);
 
 // Parses the arguments. Returns the exit status to end with when the tool is
 // done already (--help or --version written: 0; a wrong option, said on

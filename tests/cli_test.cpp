@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,15 @@ TEST(CliTest, ShowsFileNamesEscapedAndQuoted) {
   EXPECT_EQ(shownName("a\"b\n\x1b[2J"), "\"a\\\"b\\n\\x1B[2J\"");
 }
 
-TEST(CliTest, NamesAFileThatCannotBeOpened) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(openInput(kTool, "no/such\x1b.trace"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "tool: cannot open \"no/such\\x1B.trace\": No such file or directory\n");
+TEST(CliTest, NamesAFileThatCannotBeOpenedOrRead) {
+  const std::string file = "no/such\x1b.trace";
+  EXPECT_EQ(openInput(file), -1);
+  EXPECT_EQ(cannotOpen(file, errno), "cannot open \"no/such\\x1B.trace\": No such file or directory");
+  EXPECT_EQ(cannotRead("-", EISDIR), "cannot read standard input: Is a directory");
 }
 
 TEST(CliTest, StandardInputIsNeverClosed) {
-  const int fd = openInput(kTool, "-");
+  const int fd = openInput("-");
   EXPECT_EQ(fd, STDIN_FILENO);
   closeInput(fd);
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
