@@ -49,6 +49,7 @@ class GuardedRun {
       return;
     }
     const Event event = findEvent(text);
+    events_ += event != Event::none ? 1 : 0;
     if (wouldOverflow(event)) {
       overflowLine_ = lines_;
       return;
@@ -58,6 +59,8 @@ class GuardedRun {
 
   // The line that would have overflowed a list; 0 when none did.
   std::uint64_t overflowLine() const noexcept { return overflowLine_; }
+  // Lines up to that one, or all, whose name is an event.
+  std::uint64_t events() const noexcept { return events_; }
 
  private:
   // Events come in pairs, a record's enter before its leave, in the
@@ -71,6 +74,7 @@ class GuardedRun {
   RunState& state_;
   std::uint64_t lines_ = 0;
   std::uint64_t overflowLine_ = 0;
+  std::uint64_t events_ = 0;
 };
 
 }  // namespace tracestat
