@@ -1,13 +1,9 @@
 #include "summary_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <istream>
-#include <streambuf>
 #include <thread>
 #include <vector>
 
@@ -157,50 +153,15 @@ class RunSink {
   ReportReader report_;
 };
 
-// A stream over a file descriptor, read with read(2); a failed read makes
-// the stream bad and keeps its errno.
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) {}
-  int error() const noexcept { return error_; }
-
- protected:
-  std::streamsize xsgetn(char* data, std::streamsize size) override {
-    std::streamsize got = 0;
-    while (got < size) {
-      const ssize_t n = ::read(fd_, data + got, static_cast<std::size_t>(size - got));
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n < 0) {
-        error_ = errno;
-        throw std::ios_base::failure("read");
-      }
-      if (n == 0) {
-        break;
-      }
-      got += n;
-    }
-    return got;
-  }
-  int_type underflow() override { return traits_type::eof(); }
-
- private:
-  int fd_;
-  int error_ = 0;
-};
-
 }  // namespace
 
 RunReading readRun(int fd) {
   RunReading reading;
   RunState state;
   RunSink sink(state);
-  DescriptorBuffer buffer(fd);
-  std::istream in(&buffer);
-  if (readLines(in, sink) == ReadStatus::readError) {
+  if (readLines(fd, sink) == ReadStatus::readError) {
     reading.outcome = RunReading::Outcome::readError;
-    reading.error = buffer.error();
+    reading.error = errno;
     return reading;
   }
   sink.finish(reading, state);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string_view>
 #include <type_traits>
 
@@ -16,8 +15,8 @@ namespace tracestat {
 // a line whose name is not an event is skipped.
 void applyLine(std::string_view text, RunState& state);
 
-// Reads in with readLines and applies every line to state.
-ReadStatus readTrace(std::istream& in, RunState& state, LineScan scan = bestLineScan());
+// Reads fd with readLines and applies every line to state.
+ReadStatus readTrace(int fd, RunState& state, LineScan scan = bestLineScan());
 
 // Applies a line that readLines handed out, whose name is event, to state.
 // kScan as in readLines.

@@ -1,7 +1,6 @@
 #include "summary_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,35 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "memory_input.h"
 #include "summary_format.h"
 #include "trace_reader.h"
 
 namespace tracestat {
 namespace {
 
-// A descriptor open on a file in memory that holds text.
-class MemoryFile {
- public:
-  explicit MemoryFile(const std::string& text) : fd_(memfd_create("run", MFD_CLOEXEC)) {
-    EXPECT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::lseek(fd_, 0, SEEK_SET);
-  }
-  ~MemoryFile() { ::close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 RunReading readText(const std::string& text) {
-  MemoryFile file(text);
+  const testing_support::MemoryInput file(text);
   return readRun(file.fd());
 }
 
 std::string reportOf(const std::string& trace) {
   RunState state;
-  std::istringstream in(trace);
-  readTrace(in, state);
+  const testing_support::MemoryInput in(trace);
+  readTrace(in.fd(), state);
   std::ostringstream out;
   printReport(out, state);
   return out.str();
