@@ -183,11 +183,15 @@ std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned
       cli::closeInput(fd);
     }
   };
-  std::vector<std::jthread> helpers;
-  for (std::size_t i = 1; i < std::min<std::size_t>(jobs, files.size()); ++i) {
-    helpers.emplace_back(work);
+  {
+    // Every helper has finished its file when the block ends, before the
+    // readings are handed on.
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < std::min<std::size_t>(jobs, files.size()); ++i) {
+      helpers.emplace_back(work);
+    }
+    work();
   }
-  work();
   return readings;
 }
 
