@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,25 @@ TEST(CliTest, ParsesOrEndsWithTheRightStatus) {
        kTrouble,
        "",
        "tool: The following argument was not expected: --bogus (see --help)\n"},
+      {{"tool", "-c", "0.5", "-f", "csv"}, std::nullopt, "", ""},
+      {{"tool", "-c", "1"},
+       kTrouble,
+       "",
+       "tool: -c: must be a number greater than 0 and less than 1, not '1' (see --help)\n"},
+      {{"tool", "-c", "0.5x"},
+       kTrouble,
+       "",
+       "tool: -c: must be a number greater than 0 and less than 1, not '0.5x' (see --help)\n"},
+      {{"tool", "-c", "nan"},
+       kTrouble,
+       "",
+       "tool: -c: must be a number greater than 0 and less than 1, not 'nan' (see --help)\n"},
+      {{"tool", "-p", "1e308"}, std::nullopt, "", ""},
+      {{"tool", "-p", "0"},
+       kTrouble,
+       "",
+       "tool: -p: must be a number greater than 0, not '0' (see --help)\n"},
+      {{"tool", "-f", "xml"}, kTrouble, "", "tool: -f: must be one of text, csv, not 'xml' (see --help)\n"},
   };
   for (const ParseCase& c : cases) {
     CLI::App app;
@@ -57,6 +77,12 @@ TEST(CliTest, ParsesOrEndsWithTheRightStatus) {
     int number = 0;
     std::vector<std::string> files;
     app.add_option("-n", number);
+    double level = 0.0;
+    double positive = 0.0;
+    std::string format;
+    app.add_option("-c", level)->check(between(0.0, 1.0));
+    app.add_option("-p", positive)->check(between(0.0, std::numeric_limits<double>::infinity()));
+    app.add_option("-f", format)->check(oneOf({"text", "csv"}));
     app.add_option("FILE", files);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
