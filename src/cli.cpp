@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "escape.h"
 
@@ -16,6 +19,16 @@ namespace tracestat::cli {
 namespace {
 
 constexpr std::string_view kStandardInput = "-";
+
+[[noreturn]] void endOutOfMemory() {
+  // Nothing that allocates; what output is still buffered stays unwritten.
+  std::fputs(program_invocation_short_name, stderr);
+  std::fputs(": out of memory\n", stderr);
+  std::_Exit(kTrouble);
+}
+
+// Before the objects of default priority, the option parser's among them.
+[[gnu::constructor(101)]] void handleOutOfMemory() { std::set_new_handler(endOutOfMemory); }
 
 std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 

@@ -7,6 +7,12 @@
 #include <string_view>
 #include <vector>
 
+// A tool that uses these ends, where memory runs out, with status kTrouble
+// and "NAME: out of memory" on standard error, NAME being the one it was
+// started under, as it ends for any other trouble; not with an abort when
+// even the exception finds no memory. That holds from before the first
+// static object is made, for the option parser makes its own before main.
+
 namespace tracestat::cli {
 
 // Exit status of a wrong option, a file that cannot be opened or read, or

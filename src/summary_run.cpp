@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -186,9 +187,17 @@ std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned
   {
     // Every helper has finished its file when the block ends, before the
     // readings are handed on.
+    const std::size_t threads = std::min<std::size_t>(jobs, files.size());
     std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < std::min<std::size_t>(jobs, files.size()); ++i) {
-      helpers.emplace_back(work);
+    helpers.reserve(threads);
+    for (std::size_t i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        // The system gives no more threads: fewer read at once, and the
+        // readings are the same.
+        break;
+      }
     }
     work();
   }
