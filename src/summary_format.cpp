@@ -142,11 +142,12 @@ std::string figureData(const Figure& figure) {
 
 // --- text ---
 
-// Rows under one header, the first column left-aligned and every other
-// right-aligned, two blanks apart; a plain row (a heading, an empty line)
-// stands outside the columns.
+// Rows under one header, the first columns (names) left-aligned and every
+// other (numbers) right-aligned, two blanks apart; a plain row (a heading,
+// an empty line) stands outside the columns.
 class TextTable {
  public:
+  explicit TextTable(std::size_t leftColumns) : leftColumns_(leftColumns) {}
   void addRow(std::vector<std::string> cells) { rows_.push_back({false, std::move(cells)}); }
   void addPlain(std::string text) { rows_.push_back({true, {std::move(text)}}); }
 
@@ -169,11 +170,13 @@ class TextTable {
       std::string line;
       for (std::size_t i = 0; i < row.cells.size(); ++i) {
         const std::string& cell = row.cells[i];
-        if (i == 0) {
+        const std::size_t padding = widths[i] - cell.size();
+        line.append(i == 0 ? 0 : 2, ' ');
+        if (i < leftColumns_) {
           line += cell;
-          line.append(widths[0] - cell.size(), ' ');
+          line.append(padding, ' ');
         } else {
-          line.append(2 + widths[i] - cell.size(), ' ');
+          line.append(padding, ' ');
           line += cell;
         }
       }
@@ -189,6 +192,7 @@ class TextTable {
     bool plain;
     std::vector<std::string> cells;
   };
+  std::size_t leftColumns_;
   std::vector<Row> rows_;
 };
 
@@ -211,7 +215,7 @@ std::string textTitle(const SummaryRequest& request) {
 void writeText(std::ostream& out, const SummaryRequest& request, const Table& table) {
   out << textTitle(request) << "\n\n";
   const ReportFigures figures = reportFigures(RunState{});
-  TextTable text;
+  TextTable text(1);
   std::vector<std::string> header = {""};
   header.insert(header.end(), table.fields.begin(), table.fields.end());
   text.addRow(std::move(header));
@@ -237,7 +241,7 @@ void writeText(std::ostream& out, const SummaryRequest& request, const Table& ta
   }
   text.write(out);
   if (request.perRun) {
-    TextTable runs;
+    TextTable runs(request.compare ? 3 : 2);
     runs.addRow(request.compare ? std::vector<std::string>{"group", "file", "figure", "value"}
                                 : std::vector<std::string>{"file", "figure", "value"});
     const auto addGroup = [&](const std::vector<SummaryRun>& group, const std::string& name) {
