@@ -75,8 +75,8 @@ Table comparisonTable(const SummaryRequest& request) {
   Table table;
   table.fields = {"n_a", "mean_a", "n_b", "mean_b", "diff", "half_width", "low", "high", "df", "differs"};
   table.legend =
-      "-: undefined: an interval needs two runs of each group where the figure is a finite number; df "
-      "where neither group varies";
+      "-: undefined: a mean needs a run where the figure is a finite number, an interval two in each "
+      "group; df where neither group varies";
   for (const Difference& d : compareRuns(a, b, request.confidence)) {
     table.rows.push_back({count(static_cast<double>(d.nA)), number(d.meanA), count(static_cast<double>(d.nB)),
                           number(d.meanB), number(d.diff), number(d.halfWidth), number(d.low), number(d.high),

@@ -123,10 +123,13 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   if (mb.n > 0) {
     d.meanB = finiteOrNothing(mb.mean);
   }
-  if (ma.n < 2 || mb.n < 2 || !d.meanA || !d.meanB) {
+  if (!d.meanA || !d.meanB) {
     return d;
   }
   d.diff = finiteOrNothing(mb.mean - ma.mean);
+  if (ma.n < 2 || mb.n < 2) {
+    return d;
+  }
   const double va = ma.variance / static_cast<double>(ma.n);
   const double vb = mb.variance / static_cast<double>(mb.n);
   const double se = std::sqrt(va + vb);

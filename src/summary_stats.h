@@ -39,8 +39,9 @@ struct Difference {
   std::optional<bool> differs;  // the interval excludes 0
 };
 
-// Each group needs two finite values. When neither varies, the difference
-// is exact: its half-width is 0 and df has no value.
+// The difference needs a finite value in each group, its interval two.
+// When neither group varies, the difference is exact: its half-width is 0
+// and df has no value.
 Difference compare(std::span<const double> a, std::span<const double> b, double confidence);
 
 // Every figure of the report over the runs, in the report's order.

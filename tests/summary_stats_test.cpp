@@ -143,12 +143,13 @@ TEST(CompareTest, GroupsThatDoNotVaryDifferExactly) {
   EXPECT_EQ(compare(std::vector<double>{2, 2}, std::vector<double>{2, 2}, 0.95).differs, false);
 }
 
-TEST(CompareTest, AGroupWithFewerThanTwoValuesGivesNoInterval) {
+TEST(CompareTest, AGroupWithFewerThanTwoValuesGivesTheDifferenceWithoutInterval) {
   const Difference d = compare(std::vector<double>{1, kNan}, std::vector<double>{5, 6, 7}, 0.95);
   EXPECT_EQ(d.nA, 1u);
   EXPECT_EQ(d.meanA, 1.0);
   EXPECT_EQ(d.meanB, 6.0);
-  EXPECT_FALSE(d.diff || d.halfWidth || d.low || d.high || d.df || d.differs);
+  EXPECT_EQ(d.diff, 5.0);
+  EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
 }
 
 }  // namespace
