@@ -140,7 +140,8 @@ class RunSink {
                         "\"Greska dodaj id\" and writes no report";
     } else if (trace_.events() == 0) {
       reading.outcome = RunReading::Outcome::notARun;
-      reading.problem = "neither a trace nor a report: no line holds a trace event";
+      reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
+                                               : "neither a trace nor a report: no line holds a trace event";
     } else {
       reading.figures = reportFigures(state);
     }
