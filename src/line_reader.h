@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -166,10 +167,9 @@ inline std::size_t findIn(const char* text, std::size_t length, char c) {
 // Where the first and second commas of a text of size < kLineWindow lie, from
 // the window's comma mask.
 inline void windowCommas(LineText& line, std::uint64_t commas, std::size_t size) {
-  commas &= (std::uint64_t{1} << size) - 1;
-  line.comma1 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
-  commas &= commas - 1;
-  line.comma2 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+  // A comma beyond the text, or none (a count of 64), lies at or after size.
+  line.comma1 = std::min(static_cast<std::size_t>(std::countr_zero(commas)), size);
+  line.comma2 = std::min(static_cast<std::size_t>(std::countr_zero(commas & (commas - 1))), size);
 }
 
 // The line at p whose first newline or NUL lies at p + length; nul tells
