@@ -1,17 +1,22 @@
 // tracestat-check: reads traces exactly as tracestat does and says, line by
-// line, where one will not mean what it seems to.
+// line, where one will not mean what it seems to, and whether the report
+// tracestat will write from it means what it seems to.
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "escape.h"
 #include "trace_check.h"
 
 namespace {
@@ -26,17 +31,22 @@ constexpr std::string_view kHelp =
     "Usage: tracestat-check [OPTION]... [FILE]...\n"
     "Reads each queueing-simulation trace exactly as tracestat reads it and reports,\n"
     "line by line, what tracestat will skip, read differently from how it looks,\n"
-    "or count in a way the trace's author may not expect.\n"
+    "or count in a way the trace's author may not expect, then whether the report\n"
+    "tracestat will write from it means what it seems to.\n"
     "With no FILE, or when FILE is -, reads standard input.\n"
     "\n"
-    "  -q, --quiet           print only the summary line of each trace\n"
-    "      --strict          let warnings, too, make the exit status 1\n"
-    "      --max-per-kind N  print at most N findings of one kind per trace (default 10);\n"
-    "                        the summary counts the rest\n"
-    "  -h, --help            print this help and exit\n"
-    "      --version         print the version and exit\n"
+    "  -q, --quiet              print only the summary line of each trace\n"
+    "      --strict             let warnings, too, make the exit status 1\n"
+    "      --error KIND[,KIND]  make the findings of these kinds errors\n"
+    "      --disable KIND[,KIND]\n"
+    "                           neither print nor count the findings of these kinds\n"
+    "      --max-per-kind N     print at most N findings of one kind per trace\n"
+    "                           (default 10); the summary counts the rest\n"
+    "  -h, --help               print this help and exit\n"
+    "      --version            print the version and exit\n"
     "\n"
-    "Findings read FILE:LINE: error|warning|note: message [kind].\n"
+    "Findings read FILE:LINE: error|warning|note: message [KIND];\n"
+    "tracestat-check(1) describes every kind.\n"
     "Exit status: 0 no error, 1 an error (or a warning with --strict),\n"
     "2 a wrong option or a trace that could not be read.\n";
 
@@ -51,67 +61,91 @@ struct Options {
 // Writes the one line a usage or read problem gets.
 void complain(std::string_view what) { std::cerr << kProgram << ": " << what << std::endl; }
 
-std::optional<std::uint64_t> parseCount(std::string_view text) {
+// The name of a file as the messages show it: escaped, so that no byte of it
+// can change the terminal or split the message.
+std::string shown(const std::string& file) { return file == "-" ? "<stdin>" : tracestat::escaped(file); }
+
+std::optional<std::uint64_t> parseCount(const std::string& text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range && end == text.data() + text.size()) {
+    complain("option '--max-per-kind': " + tracestat::escaped(text) + " is too large (at most " +
+             std::to_string(std::numeric_limits<std::uint64_t>::max()) + ")");
+    return std::nullopt;
+  }
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    complain("option '--max-per-kind' needs a number, not '" + tracestat::escaped(text) + "'");
     return std::nullopt;
   }
   return value;
 }
 
+// Sets the kinds named by an option to setting; false after complaining
+// about a name that is no kind or a kind set twice.
+bool setKinds(Options& options, const std::vector<std::string>& tags, std::string_view option,
+              tracestat::KindSetting setting) {
+  for (const std::string& tag : tags) {
+    const std::optional<tracestat::FindingKind> kind = tracestat::kindOfTag(tag);
+    if (!kind) {
+      complain("option '" + std::string(option) + "': no kind of finding is called '" +
+               tracestat::escaped(tag) + "' (tracestat-check(1) lists them)");
+      return false;
+    }
+    tracestat::KindSetting& current = options.check.kinds[static_cast<std::size_t>(*kind)];
+    if (current != tracestat::KindSetting::asFound && current != setting) {
+      complain("kind '" + tag + "' is given both to --error and to --disable");
+      return false;
+    }
+    current = setting;
+  }
+  return true;
+}
+
 // The options and operands of argv, or nothing after complaining about them.
 std::optional<Options> parseArguments(int argc, char** argv) {
   Options options;
-  bool operandsOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (operandsOnly || argument == "-" || !argument.starts_with('-')) {
-      options.files.emplace_back(argument);
-    } else if (argument == "--") {
-      operandsOnly = true;
-    } else if (argument == "--quiet") {
-      options.check.quiet = true;
-    } else if (argument == "--strict") {
-      options.strict = true;
-    } else if (argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--max-per-kind" || argument.starts_with("--max-per-kind=")) {
-      std::string_view value;
-      if (argument.size() > std::string_view("--max-per-kind").size()) {
-        value = argument.substr(argument.find('=') + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        complain("option '--max-per-kind' needs a number");
-        return std::nullopt;
-      }
-      const std::optional<std::uint64_t> count = parseCount(value);
-      if (!count) {
-        complain("option '--max-per-kind' needs a number, not '" + std::string(value) + "'");
-        return std::nullopt;
-      }
-      options.check.maxPerKind = *count;
-    } else if (argument.starts_with("--")) {
-      complain("unknown option '" + std::string(argument) + "' (see --help)");
+  std::string maxPerKind;
+  std::vector<std::string> errorKinds;
+  std::vector<std::string> disabledKinds;
+  CLI::App app;
+  app.set_help_flag();
+  app.add_flag("-q,--quiet", options.check.quiet);
+  app.add_flag("--strict", options.strict);
+  app.add_flag("-h,--help", options.help);
+  app.add_flag("--version", options.version);
+  app.add_option("--max-per-kind", maxPerKind);
+  app.add_option("--error", errorKinds)->delimiter(',');
+  app.add_option("--disable", disabledKinds)->delimiter(',');
+  app.add_option("FILE", options.files);
+  app.allow_extras();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    complain(std::string(error.what()) + " (see --help)");
+    return std::nullopt;
+  }
+  if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty()) {
+    complain("unknown option '" + tracestat::escaped(unknown.front()) + "' (see --help)");
+    return std::nullopt;
+  }
+  if (app.count("--max-per-kind") > 0) {
+    const std::optional<std::uint64_t> count = parseCount(maxPerKind);
+    if (!count) {
       return std::nullopt;
-    } else {
-      for (const char letter : argument.substr(1)) {
-        if (letter == 'q') {
-          options.check.quiet = true;
-        } else if (letter == 'h') {
-          options.help = true;
-        } else {
-          complain("unknown option '-" + std::string(1, letter) + "' (see --help)");
-          return std::nullopt;
-        }
-      }
     }
+    options.check.maxPerKind = *count;
+  }
+  if (!setKinds(options, errorKinds, "--error", tracestat::KindSetting::error) ||
+      !setKinds(options, disabledKinds, "--disable", tracestat::KindSetting::off)) {
+    return std::nullopt;
   }
   if (options.files.empty()) {
     options.files.emplace_back("-");
+  }
+  // Standard input ends once: a second reading of it would find an empty trace.
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    complain("standard input (-) can be checked only once");
+    return std::nullopt;
   }
   return options;
 }
@@ -124,7 +158,7 @@ int checkFile(const std::string& file, const Options& options) {
     errno = 0;
     stream.open(file, std::ios::binary);
     if (!stream) {
-      complain("cannot open '" + file + "': " + (errno != 0 ? std::strerror(errno) : "unknown error"));
+      complain("cannot open '" + shown(file) + "': " + (errno != 0 ? std::strerror(errno) : "unknown error"));
       return kTrouble;
     }
   }
@@ -133,17 +167,26 @@ int checkFile(const std::string& file, const Options& options) {
   errno = 0;
   if (tracestat::checkTrace(in, checker) == tracestat::ReadStatus::readError) {
     std::cout.flush();
-    complain("cannot read '" + (standardInput ? std::string("<stdin>") : file) +
-             "': " + (errno != 0 ? std::strerror(errno) : "read error"));
+    complain("cannot read '" + shown(file) + "': " + (errno != 0 ? std::strerror(errno) : "read error"));
     return kTrouble;
   }
   checker.writeSummary();
   return checker.failed(options.strict) ? kFindings : kClean;
 }
 
-}  // namespace
+// Writes text to standard output; false after complaining when it fails.
+bool writeOut(std::string_view text, std::string_view what) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (!std::cout) {
+    complain("cannot write the " + std::string(what) + ": " +
+             (errno != 0 ? std::strerror(errno) : "write error"));
+    return false;
+  }
+  return true;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // Unsynchronised, std::cin reads large blocks straight into the reader's
   // buffer and turns a failed read into badbit instead of a silent end.
   std::ios::sync_with_stdio(false);
@@ -152,21 +195,29 @@ int main(int argc, char** argv) {
     return kTrouble;
   }
   if (options->help) {
-    std::cout << kHelp;
-    return kClean;
+    return writeOut(kHelp, "help") ? kClean : kTrouble;
   }
   if (options->version) {
-    std::cout << kProgram << ' ' << TRACESTAT_VERSION << '\n';
-    return kClean;
+    return writeOut(std::string(kProgram) + ' ' + TRACESTAT_VERSION + '\n', "version") ? kClean : kTrouble;
   }
   int status = kClean;
   for (const std::string& file : options->files) {
     status = std::max(status, checkFile(file, *options));
   }
-  std::cout.flush();
-  if (!std::cout) {
-    complain("cannot write the findings");
+  if (!writeOut("", "findings")) {
     return kTrouble;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Written without building a string, which could fail again.
+    std::fputs("tracestat-check: out of memory\n", stderr);
+    return kTrouble;
+  }
 }
