@@ -110,17 +110,11 @@ Findings::Message::~Message() {
   if (findings_ == nullptr) {
     return;
   }
-  try {
-    std::string& text = findings_->message_;
-    text += " [";
-    text += kindTag(kind_);
-    text += "]\n";
-    findings_->write(text);
-  } catch (...) {
-    // Only a message longer than its reserved room can get here: it counts
-    // as a failed write.
-    findings_->out_.setstate(std::ios::badbit);
-  }
+  std::string& text = findings_->message_;
+  text += " [";
+  text += kindTag(kind_);
+  text += "]\n";
+  findings_->write(text);
 }
 
 Findings::Message& Findings::Message::operator<<(Quoted quoted) {

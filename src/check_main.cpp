@@ -2,13 +2,38 @@
 // line, where one will not mean what it seems to, and whether the report
 // tracestat will write from it means what it seems to.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kFindings = 1;
+constexpr int kTrouble = 2;
+
+// Where memory runs out, a thrown bad_alloc may find none either and abort
+// the program; it ends with one line instead, like every other trouble.
+// Installed while the program starts, before the option parser's own objects
+// are built, which allocate.
+[[noreturn]] void outOfMemory() {
+  std::fputs("tracestat-check: out of memory\n", stderr);
+  std::exit(kTrouble);
+}
+const std::new_handler kPreviousHandler = std::set_new_handler(outOfMemory);
+
+}  // namespace
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -22,10 +47,6 @@
 namespace {
 
 constexpr std::string_view kProgram = "tracestat-check";
-
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kTrouble = 2;
 
 constexpr std::string_view kHelp =
     "Usage: tracestat-check [OPTION]... [FILE]...\n"
@@ -153,21 +174,20 @@ std::optional<Options> parseArguments(int argc, char** argv) {
 // Checks one trace; returns the exit status it alone would give.
 int checkFile(const std::string& file, const Options& options) {
   const bool standardInput = file == "-";
-  std::ifstream stream;
-  if (!standardInput) {
-    errno = 0;
-    stream.open(file, std::ios::binary);
-    if (!stream) {
-      complain("cannot open '" + shown(file) + "': " + (errno != 0 ? std::strerror(errno) : "unknown error"));
-      return kTrouble;
-    }
+  const int fd = standardInput ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    complain("cannot open '" + shown(file) + "': " + std::strerror(errno));
+    return kTrouble;
   }
-  std::istream& in = standardInput ? std::cin : stream;
   tracestat::TraceChecker checker(std::cout, standardInput ? "<stdin>" : file, options.check);
-  errno = 0;
-  if (tracestat::checkTrace(in, checker) == tracestat::ReadStatus::readError) {
+  const tracestat::ReadStatus status = tracestat::checkTrace(fd, checker);
+  const int readErrno = errno;
+  if (!standardInput) {
+    close(fd);
+  }
+  if (status == tracestat::ReadStatus::readError) {
     std::cout.flush();
-    complain("cannot read '" + shown(file) + "': " + (errno != 0 ? std::strerror(errno) : "read error"));
+    complain("cannot read '" + shown(file) + "': " + std::strerror(readErrno));
     return kTrouble;
   }
   checker.writeSummary();
@@ -186,10 +206,9 @@ bool writeOut(std::string_view text, std::string_view what) {
   return true;
 }
 
-int run(int argc, char** argv) {
-  // Unsynchronised, std::cin reads large blocks straight into the reader's
-  // buffer and turns a failed read into badbit instead of a silent end.
-  std::ios::sync_with_stdio(false);
+}  // namespace
+
+int main(int argc, char** argv) {
   const std::optional<Options> options = parseArguments(argc, argv);
   if (!options) {
     return kTrouble;
@@ -208,16 +227,4 @@ int run(int argc, char** argv) {
     return kTrouble;
   }
   return status;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    // Written without building a string, which could fail again.
-    std::fputs("tracestat-check: out of memory\n", stderr);
-    return kTrouble;
-  }
 }

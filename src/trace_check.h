@@ -73,8 +73,8 @@ class TraceChecker {
   FileForm form_ = FileForm::text;
 };
 
-// Reads in with readLines, with the given scan, checks every line with
+// Reads fd with readLines, with the given scan, checks every line with
 // checker and, when the input was read to its end, runs checker.finish().
-ReadStatus checkTrace(std::istream& in, TraceChecker& checker, LineScan scan = bestLineScan());
+ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
 
 }  // namespace tracestat
