@@ -135,8 +135,8 @@ std::optional<Options> parseArguments(int argc, char** argv) {
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);
   app.add_option("--max-per-kind", maxPerKind);
-  app.add_option("--error", errorKinds)->delimiter(',');
-  app.add_option("--disable", disabledKinds)->delimiter(',');
+  app.add_option("--error", errorKinds)->delimiter(',')->allow_extra_args(false);
+  app.add_option("--disable", disabledKinds)->delimiter(',')->allow_extra_args(false);
   app.add_option("FILE", options.files);
   app.allow_extras();
   try {
