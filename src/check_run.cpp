@@ -235,7 +235,7 @@ void RunChecks::verdict(Findings& findings) {
     }
     return;
   }
-  if (endLine_ != 0 && state_.simTime == 0.0) {
+  if (endLine_ != 0 && state_.simTime == 0.0 && events_ > endEvents_) {
     if (auto m = findings.open(FindingKind::zeroEndTime, Severity::error)) {
       m << quotedLabel(figures[0]) << " will print " << formatFigure(figures[0]) << " though "
         << events_ - endEvents_ << (events_ - endEvents_ == 1 ? " event" : " events")

@@ -32,7 +32,9 @@ void TraceChecker::checkUnusualLine(const LineText& line) {
   if (examine) {
     // A line cut after 1023 characters, whose 1024th is a carriage return
     // and 1025th its newline, lost only what tracestat drops anyway. A cut
-    // line's bytes after its text up to its end are still the block's data.
+    // line's bytes after its text up to its end are still the block's data,
+    // but where the carriage return is the block's last byte the newline is
+    // not read yet, and the line gets its long-line warning.
     const bool cutOnlyReturn = line.cut && line.text.data()[line.text.size()] == '\r' &&
                                line.text.data()[line.text.size() + 1] == '\n';
     const Event looksLike =
