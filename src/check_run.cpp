@@ -53,19 +53,6 @@ std::int64_t RunChecks::zeroEntries(int queue) const noexcept {
   return queue == 0 ? state_.queueUni.zeroEntries : state_.queuePak.zeroEntries;
 }
 
-const ElementStats& RunChecks::figureRecord(int record) const noexcept {
-  switch (record) {
-    case 0:
-      return state_.queueUni;
-    case 1:
-      return state_.queuePak;
-    case 2:
-      return state_.resourceUni;
-    default:
-      return state_.resourcePak;
-  }
-}
-
 void RunChecks::apply(Findings& findings, Event event, EntityId id, double t) {
   if (event == Event::none) {
     return;
@@ -266,7 +253,7 @@ void RunChecks::verdict(Findings& findings) {
         figure.name == "mean_content" || figure.name == "mean_busy" || figure.name == "utilization";
     if (text == "nan" && record >= 0 && !overEndTime) {
       if (const std::string_view why =
-              emptyBecause(figure, figureRecord(record), record < 2 ? zeroEntries(record) : 0);
+              emptyBecause(figure, recordAt(state_, record), record < 2 ? zeroEntries(record) : 0);
           !why.empty()) {
         emptyLabels[record] += emptyLabels[record].empty() ? "" : ", ";
         emptyLabels[record] += quotedLabel(figure);

@@ -36,7 +36,7 @@ class RunChecks {
   // before the overflowing line.
   const RunState& state() const noexcept { return state_; }
   // The most entities that were inside the record at once.
-  std::int64_t mostInside(int record) const noexcept { return figureRecord(record).maxContent; }
+  std::int64_t mostInside(int record) const noexcept { return recordAt(state_, record).maxContent; }
   // Events that changed the run.
   std::uint64_t events() const noexcept { return events_; }
   // The line whose entity would have overflowed a list; 0 when none did.
@@ -53,7 +53,6 @@ class RunChecks {
     std::optional<FindingKind> kind;
   };
 
-  const ElementStats& figureRecord(int record) const noexcept;
   void verdict(Findings& findings);
   std::int64_t zeroEntries(int queue) const noexcept;
   // What made a figure print text, with the findings to see.

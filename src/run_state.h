@@ -36,6 +36,10 @@ inline ElementStats& recordAt(RunState& state, int record) {
   }
 }
 
+inline const ElementStats& recordAt(const RunState& state, int record) {
+  return recordAt(const_cast<RunState&>(state), record);
+}
+
 namespace detail {
 
 inline bool sameBits(double a, double b) {

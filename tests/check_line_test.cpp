@@ -13,12 +13,6 @@ namespace {
 using namespace std::string_literals;
 using namespace testing_support;
 
-class LineFindingsTest : public testing::TestWithParam<LineCase> {};
-
-TEST_P(LineFindingsTest, AreWhatTracestatMakesOfTheLine) {
-  EXPECT_EQ(findingsOfLine(GetParam().line), GetParam().findings);
-}
-
 const std::string kLongTime = "1." + std::string(30, '0') + "1";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,14 +16,8 @@ namespace {
 using namespace std::string_literals;
 using namespace testing_support;
 
-class RunFindingsTest : public testing::TestWithParam<LineCase> {};
-
-TEST_P(RunFindingsTest, AreWhatTracestatMakesOfTheLine) {
-  EXPECT_EQ(findingsOfLine(GetParam().line), GetParam().findings);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Run, RunFindingsTest,
+    Run, LineFindingsTest,
     testing::Values(LineCase{"ReleaseOfTheEntityInside", "izsal_pak,100,1", {}},
                     LineCase{"ReleaseOfAnotherEntity", "izsal_pak,101,1", {"warning leave-absent"}},
                     LineCase{"LeaveOfAnEmptyQueue", "izred_pak,100,1", {"warning leave-absent"}},

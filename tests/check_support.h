@@ -70,13 +70,9 @@ struct LineCase {
   std::vector<std::string> findings;
 };
 
-inline std::string lineCaseName(const testing::TestParamInfo<LineCase>& info) { return info.param.label; }
-
 // The findings on the second line of a trace that puts entity 100 in the
-// packet service point at 0.5, then has the line, then ends at 1e9.
-inline std::vector<std::string> findingsOfLine(const std::string& line) {
-  const Checked checked = check("usal_pak,100,0.5\n" + line + "\nvsim,0,1e9\n");
-  return findingsOnLine(checked.output, 2);
-}
+// packet service point at 0.5, then has the line, then ends at 1e9; the
+// line checks' and the run checks' tests instantiate it with their cases.
+class LineFindingsTest : public testing::TestWithParam<LineCase> {};
 
 }  // namespace tracestat::testing_support

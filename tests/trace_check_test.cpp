@@ -16,6 +16,11 @@ namespace {
 using namespace std::string_literals;
 using namespace testing_support;
 
+TEST_P(LineFindingsTest, AreWhatTracestatMakesOfTheLine) {
+  const Checked checked = check("usal_pak,100,0.5\n" + GetParam().line + "\nvsim,0,1e9\n");
+  EXPECT_EQ(findingsOnLine(checked.output, 2), GetParam().findings) << checked.output;
+}
+
 // Random traces that never fill a list: whatever their lines, the checker
 // must leave the run exactly as tracestat does.
 TEST(TraceCheckerTest, EndsWithTracestatsRunOnRandomTraces) {
