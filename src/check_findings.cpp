@@ -16,8 +16,10 @@ constexpr std::array<std::string_view, kFindingKinds> kKindTags{
     "wrapped-number",  "trailing-text",  "decimal-comma",  "third-comma",   "id-range",
     "special-time",    "time-range",     "long-line",      "nul",           "leave-absent",
     "enter-inside",    "time-backwards", "over-channels",  "overflow",      "after-end",
-    "second-end",      "no-end",         "inside-at-end",  "report-figure", "empty-figure",
-    "zero-end-time",   "skipped-events"};
+    "second-end",      "no-end",         "inside-at-end",  "coarse-times",  "report-figure",
+    "empty-figure",    "zero-end-time",  "skipped-events", "small-times"};
+static_assert(std::ranges::none_of(kKindTags, [](std::string_view tag) { return tag.empty(); }),
+              "every kind has a tag");
 
 constexpr std::array<std::string_view, 3> kSeverityNames{"error", "warning", "note"};
 

@@ -53,14 +53,16 @@ enum class FindingKind : std::uint8_t {
   secondEnd,
   noEnd,
   insideAtEnd,
+  coarseTimes,
   // The report tracestat will write.
   reportFigure,
   emptyFigure,
   zeroEndTime,
   skippedEvents,
+  smallTimes,
 };
 
-inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(FindingKind::skippedEvents) + 1;
+inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(FindingKind::smallTimes) + 1;
 
 // The tag written between brackets at the end of a finding of this kind.
 std::string_view kindTag(FindingKind kind) noexcept;

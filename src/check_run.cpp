@@ -47,13 +47,34 @@ std::string_view emptyBecause(const Figure& figure, const ElementStats& stats, s
   return {};
 }
 
+// A time written with at most six significant digits (as printf's %g writes
+// it) and beyond 100000, where those digits leave no fraction: events a
+// fraction apart are written at one time.
+bool isCoarse(std::string_view text, double t) {
+  if (!(std::fabs(t) >= 1e5)) {
+    return false;
+  }
+  int digits = 0;
+  bool leading = true;
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') {
+      break;
+    }
+    if (c >= '0' && c <= '9') {
+      leading = leading && c == '0';
+      digits += leading ? 0 : 1;
+    }
+  }
+  return digits <= 6;
+}
+
 }  // namespace
 
 std::int64_t RunChecks::zeroEntries(int queue) const noexcept {
   return queue == 0 ? state_.queueUni.zeroEntries : state_.queuePak.zeroEntries;
 }
 
-void RunChecks::apply(Findings& findings, Event event, EntityId id, double t) {
+void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, std::string_view timeText) {
   if (event == Event::none) {
     return;
   }
@@ -130,7 +151,12 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t) {
     return;
   }
   ++events_;
+  const std::int64_t zeroWaits = record < 2 ? zeroEntries(record) : 0;
   applyEvent(state_, event, id, t);
+  if (record < 2 && zeroEntries(record) != zeroWaits && isCoarse(timeText, t) && ++coarseZeroWaits_ == 1) {
+    firstCoarseLine_ = findings.line();
+    firstCoarseTime_ = t;
+  }
   if (entering && kReportBlocks[record].channels > 0 && stats.content > kReportBlocks[record].channels) {
     if (auto m = findings.open(FindingKind::overChannels, Severity::warning)) {
       m << name << " of entity " << id << " puts " << stats.content << " entities in the "
@@ -187,6 +213,16 @@ void RunChecks::finish(Findings& findings) {
         }
       }
       m << "; they count in the mean numbers inside, not in the mean times";
+    }
+  }
+  if (coarseZeroWaits_ > 0) {
+    if (auto m = findings.open(FindingKind::coarseTimes, Severity::warning)) {
+      m << coarseZeroWaits_ << (coarseZeroWaits_ == 1 ? " wait" : " waits")
+        << " in the queues came out exactly 0 at times written with six significant digits or fewer beyond "
+           "100000 (first on line "
+        << firstCoarseLine_ << ", at " << Time{firstCoarseTime_}
+        << "): so written, as %g writes them, events at distinct times share one; write the times with all "
+           "their digits (%.17g, or repr in Python), unless they are whole numbers";
     }
   }
   verdict(findings);
@@ -284,6 +320,7 @@ void RunChecks::verdict(Findings& findings) {
       m << "the report will print " << list << ", from " << cause;
     }
   }
+  checkSmallTimes(findings, figures);
   for (int record = 0; record < kRecords; ++record) {
     if (emptyLabels[record].empty()) {
       continue;
@@ -293,6 +330,34 @@ void RunChecks::verdict(Findings& findings) {
         << ", so there is nothing to average: " << emptyLabels[record] << " will print nan";
       explainedNans_ |= emptyPlaces[record];
     }
+  }
+}
+
+void RunChecks::checkSmallTimes(Findings& findings, const ReportFigures& figures) {
+  std::string list;
+  for (const Figure& figure : figures) {
+    const bool isTime = figure.name == "sim_time" || figure.name == "mean_wait" ||
+                        figure.name == "mean_wait_nonzero" || figure.name == "mean_service";
+    if (!isTime || figure.value == 0.0 || !std::isfinite(figure.value)) {
+      continue;
+    }
+    if (const std::string text = formatFigure(figure); text == "0.000" || text == "-0.000") {
+      list += list.empty() ? "" : ", ";
+      list += quotedLabel(figure);
+      if (const int record = recordOf(figure); record >= 0) {
+        list += " of the ";
+        list += kRecordNames[record];
+      }
+    }
+  }
+  if (list.empty()) {
+    return;
+  }
+  if (auto m = findings.open(FindingKind::smallTimes, Severity::warning)) {
+    m << "the report will print " << list
+      << " as 0.000 though not 0: its three decimals are too few for times this small (the run ends at "
+      << Time{state_.simTime} << " on line " << lastEnd_.line
+      << "); write the times in a larger unit, e.g. milliseconds instead of seconds";
   }
 }
 

@@ -25,7 +25,8 @@ class RunChecks {
   // Checks the event of the current line against the run so far and applies
   // it exactly as tracestat does, except that it stops applying at the first
   // entity that would overflow a list (where tracestat ends without a report).
-  void apply(Findings& findings, Event event, EntityId id, double t);
+  // timeText is the time as the line writes it.
+  void apply(Findings& findings, Event event, EntityId id, double t, std::string_view timeText);
   // The current line looks like the event, but tracestat skips it.
   void skipped(const Findings& findings, Event looksLike);
   // The checks that need the whole trace, the verdict on the report among
@@ -55,6 +56,7 @@ class RunChecks {
 
   void verdict(Findings& findings);
   std::int64_t zeroEntries(int queue) const noexcept;
+  void checkSmallTimes(Findings& findings, const ReportFigures& figures);
   // What made a figure print text, with the findings to see.
   std::string causes(const Findings& findings, std::string_view text, bool overEndTime) const;
 
@@ -73,6 +75,10 @@ class RunChecks {
   Cause hiddenEnd_;  // a skipped line that looks like an end of the run
   Cause firstBackwards_;
   Cause firstNonFinite_;  // the first event with an infinite or not-a-number time
+  // Waits of exactly 0 at times written too coarsely to tell events apart.
+  std::uint64_t coarseZeroWaits_ = 0;
+  std::uint64_t firstCoarseLine_ = 0;
+  double firstCoarseTime_ = 0.0;
   std::bitset<kReportFigures> explainedNans_;
 };
 

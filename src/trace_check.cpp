@@ -41,7 +41,7 @@ void TraceChecker::checkUnusualLine(const LineText& line) {
         lineChecks_.check(findings_, {line, text, name, event, fields, lineNumber_ == 1, cutOnlyReturn});
     run_.skipped(findings_, looksLike);
   }
-  run_.apply(findings_, event, fields.id, fields.time);
+  run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
 }
 
 void TraceChecker::writeSummary() {

@@ -42,7 +42,7 @@ class TraceChecker {
     if (const Event event = findEvent(line); event != Event::none && !line.cut && !line.nul &&
                                              readUsualLine<kScan>(line, fields) &&
                                              std::isfinite(fields.time) && fields.time != 0.0) {
-      run_.apply(findings_, event, fields.id, fields.time);
+      run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
       return;
     }
     checkUnusualLine(line);

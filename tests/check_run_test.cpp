@@ -132,7 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "note empty-figure"}},
         VerdictCase{"EndLineSkipped", "ured_uni,1,0\nizred_uni,1,1\nVsim,0,2\n", 3,
                     withEmptyOthers({"error misspelt-event", "note no-end", "error report-figure"})},
-        VerdictCase{"Empty", "", 0, {"error no-end", "error skipped-events"}}),
+        VerdictCase{"Empty", "", 0, {"error no-end", "error skipped-events"}},
+        VerdictCase{"TimesTooSmallForThreeDecimals", "ured_uni,1,0.0001\nizred_uni,1,0.0002\nvsim,0,0.0003\n",
+                    3, withEmptyOthers({"warning small-times"})},
+        VerdictCase{"SmallButShown", "ured_uni,1,0.001\nizred_uni,1,0.002\nvsim,0,0.003\n", 3,
+                    withEmptyOthers({})},
+        VerdictCase{"SixDigitsBeyond100000", "ured_uni,1,123457\nizred_uni,1,123457\nvsim,0,123458\n", 3,
+                    withEmptyOthers({"warning coarse-times", "note empty-figure"})},
+        VerdictCase{"SixDigitsWithAnExponent",
+                    "ured_uni,1,1.23457e+06\nizred_uni,1,1.23457e+06\nvsim,0,2e6\n", 3,
+                    withEmptyOthers({"warning coarse-times", "note empty-figure"})},
+        VerdictCase{"SevenDigits", "ured_uni,1,123456.7\nizred_uni,1,123456.7\nvsim,0,123458\n", 3,
+                    withEmptyOthers({"note empty-figure"})},
+        VerdictCase{"SixDigitsBelow100000", "ured_uni,1,12345.6\nizred_uni,1,12345.6\nvsim,0,12346\n", 3,
+                    withEmptyOthers({"note empty-figure"})}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The verdict's promise: without an error, no figure of tracestat's report is
