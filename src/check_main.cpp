@@ -171,6 +171,9 @@ std::optional<Options> parseArguments(int argc, char** argv) {
   return options;
 }
 
+// The error of the first failed write to standard output; 0 before one.
+int writeErrno = 0;
+
 // Checks one trace; returns the exit status it alone would give.
 int checkFile(const std::string& file, const Options& options) {
   const bool standardInput = file == "-";
@@ -191,16 +194,21 @@ int checkFile(const std::string& file, const Options& options) {
     return kTrouble;
   }
   checker.writeSummary();
+  if (!std::cout && writeErrno == 0) {
+    writeErrno = errno;
+  }
   return checker.failed(options.strict) ? kFindings : kClean;
 }
 
-// Writes text to standard output; false after complaining when it fails.
+// Writes text to standard output; false after complaining when this or an
+// earlier write failed.
 bool writeOut(std::string_view text, std::string_view what) {
   errno = 0;
   std::cout << text << std::flush;
   if (!std::cout) {
+    const int error = writeErrno != 0 ? writeErrno : errno;
     complain("cannot write the " + std::string(what) + ": " +
-             (errno != 0 ? std::strerror(errno) : "write error"));
+             (error != 0 ? std::strerror(error) : "write error"));
     return false;
   }
   return true;
