@@ -370,10 +370,12 @@ std::string RunChecks::causes(const Findings& findings, std::string_view text, b
     if (cause.kind) {
       out += '[';
       out += kindTag(*cause.kind);
-      out += "] on ";
+      out += ']';
     }
-    out += "line ";
-    appendNumber(out, cause.line);
+    if (cause.line != 0) {
+      out += cause.kind ? " on line " : "line ";
+      appendNumber(out, cause.line);
+    }
     out += ')';
   };
   const bool negative = text.starts_with('-') && text != "-inf";
