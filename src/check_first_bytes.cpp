@@ -76,14 +76,15 @@ FileForm checkFirstBytes(Findings& findings, std::string_view text, bool nul, Ev
   if (nul && text.empty()) {
     if (auto m = findings.open(FindingKind::binary, Severity::error)) {
       m << "the file looks like binary data, not a text trace (it starts with a NUL byte): its lines are not "
-           "examined further";
+           "examined further; give it the trace as text";
     }
     return FileForm::binary;
   }
   if (const auto control = std::find_if(text.begin(), text.end(), isControl); control != text.end()) {
     if (auto m = findings.open(FindingKind::binary, Severity::error)) {
       m << "the file looks like binary data, not a text trace (control byte "
-        << Quoted{std::string_view(control, 1)} << " in its first line): its lines are not examined further";
+        << Quoted{std::string_view(control, 1)}
+        << " in its first line): its lines are not examined further; give it the trace as text";
     }
     return FileForm::binary;
   }

@@ -89,7 +89,8 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
       m << name << " of entity " << id << " would make " << EntityList::kCapacity + 1 << " entities in the "
         << kRecordNames[record]
         << ": tracestat stops here with \"Greska dodaj id\" and writes no report; the lines after this one "
-           "are not checked";
+           "are not checked; keep at most "
+        << EntityList::kCapacity << " inside each";
     }
     return;
   }
