@@ -79,15 +79,14 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
     return;
   }
   ++eventLines_;
-  const std::string_view name = kEventNames[static_cast<std::size_t>(event)];
   const int record = static_cast<int>(event) / 2;
   const bool entering = event != Event::vsim && static_cast<int>(event) % 2 == 0;
   if (entering && recordAt(state_, record).list.count == EntityList::kCapacity) {
     // tracestat ends here, so the run is left as it stands.
     overflowLine_ = findings.line();
     if (auto m = findings.open(FindingKind::overflow, Severity::error)) {
-      m << name << " of entity " << id << " would make " << EntityList::kCapacity + 1 << " entities in the "
-        << kRecordNames[record]
+      m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << " would make "
+        << EntityList::kCapacity + 1 << " entities in the " << kRecordNames[record]
         << ": tracestat stops here with \"Greska dodaj id\" and writes no report; the lines after this one "
            "are not checked; keep at most "
         << EntityList::kCapacity << " inside each";
@@ -141,27 +140,29 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
   const int position = stats.list.find(id);
   if (entering && position != stats.list.count) {
     if (auto m = findings.open(FindingKind::enterInside, Severity::warning)) {
-      m << name << " of entity " << id << ", which is already in the " << kRecordNames[record]
-        << " (since time " << Time{stats.list.timeAt(position)} << "): a leave takes the oldest entry";
+      m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << ", which is already in the "
+        << kRecordNames[record] << " (since time " << Time{stats.list.timeAt(position)}
+        << "): a leave takes the oldest entry";
     }
   } else if (!entering && position == stats.list.count) {
     if (auto m = findings.open(FindingKind::leaveAbsent, Severity::warning)) {
-      m << name << " of entity " << id << ", which is not in the " << kRecordNames[record]
-        << ": tracestat ignores the line";
+      m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << ", which is not in the "
+        << kRecordNames[record] << ": tracestat ignores the line";
     }
     return;
   }
   ++events_;
-  const std::int64_t zeroWaits = record < 2 ? zeroEntries(record) : 0;
+  const bool queueLeave = !entering && record < 2;
+  const std::int64_t zeroWaits = queueLeave ? zeroEntries(record) : 0;
   applyEvent(state_, event, id, t);
-  if (record < 2 && zeroEntries(record) != zeroWaits && isCoarse(timeText, t) && ++coarseZeroWaits_ == 1) {
+  if (queueLeave && zeroEntries(record) != zeroWaits && isCoarse(timeText, t) && ++coarseZeroWaits_ == 1) {
     firstCoarseLine_ = findings.line();
     firstCoarseTime_ = t;
   }
   if (entering && kReportBlocks[record].channels > 0 && stats.content > kReportBlocks[record].channels) {
     if (auto m = findings.open(FindingKind::overChannels, Severity::warning)) {
-      m << name << " of entity " << id << " puts " << stats.content << " entities in the "
-        << kRecordNames[record] << ", which has " << kReportBlocks[record].channels
+      m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << " puts " << stats.content
+        << " entities in the " << kRecordNames[record] << ", which has " << kReportBlocks[record].channels
         << (kReportBlocks[record].channels == 1 ? " channel" : " channels");
     }
   }

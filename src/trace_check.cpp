@@ -14,7 +14,7 @@ void TraceChecker::checkUnusualLine(const LineText& line) {
   const Event event = findEvent(fields.name);
   std::string_view name = fields.name;
   bool examine = true;
-  if (lineNumber_ == 1) {
+  if (findings_.line() == 1) {
     Event marked = Event::none;
     if (text.starts_with(kUtf8ByteOrderMark)) {
       text.remove_prefix(kUtf8ByteOrderMark.size());
@@ -38,7 +38,7 @@ void TraceChecker::checkUnusualLine(const LineText& line) {
     const bool cutOnlyReturn = line.cut && line.text.data()[line.text.size()] == '\r' &&
                                line.text.data()[line.text.size() + 1] == '\n';
     const Event looksLike =
-        lineChecks_.check(findings_, {line, text, name, event, fields, lineNumber_ == 1, cutOnlyReturn});
+        lineChecks_.check(findings_, {line, text, name, event, fields, findings_.line() == 1, cutOnlyReturn});
     run_.skipped(findings_, looksLike);
   }
   run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
@@ -46,7 +46,7 @@ void TraceChecker::checkUnusualLine(const LineText& line) {
 
 void TraceChecker::writeSummary() {
   std::string text = "summary: ";
-  appendCount(text, lineNumber_, "line", "lines");
+  appendCount(text, findings_.line(), "line", "lines");
   text += " read, ";
   appendCount(text, run_.events(), "event", "events");
   text += " applied, ";

@@ -31,7 +31,7 @@ class TraceChecker {
   // readLines. The usual line takes an inline road, like tracestat's.
   template <LineScan kScan = LineScan::portable>
   [[gnu::always_inline]] void checkLine(const LineText& line) {
-    findings_.atLine(++lineNumber_);
+    findings_.atLine(findings_.line() + 1);
     if (run_.overflowLine() != 0) {
       return;
     }
@@ -69,7 +69,6 @@ class TraceChecker {
   Findings findings_;
   LineChecks lineChecks_;
   RunChecks run_;
-  std::uint64_t lineNumber_ = 0;
   FileForm form_ = FileForm::text;
 };
 
