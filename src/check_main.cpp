@@ -23,7 +23,7 @@ constexpr int kTrouble = 2;
   std::fputs("tracestat-check: out of memory\n", stderr);
   std::exit(kTrouble);
 }
-const std::new_handler kPreviousHandler = std::set_new_handler(outOfMemory);
+[[maybe_unused]] const std::new_handler kStartUpHandler = std::set_new_handler(outOfMemory);
 
 }  // namespace
 
@@ -31,11 +31,9 @@ const std::new_handler kPreviousHandler = std::set_new_handler(outOfMemory);
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <new>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,8 +66,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Findings read FILE:LINE: error|warning|note: message [KIND];\n"
     "tracestat-check(1) describes every kind.\n"
-    "Exit status: 0 no error, 1 an error (or a warning with --strict),\n"
-    "2 a wrong option or a trace that could not be read.\n";
+    "Exit status: 0 no error, so that tracestat's report means what it seems to;\n"
+    "1 an error (or a warning with --strict); 2 a wrong option, a trace that\n"
+    "could not be read, or findings that could not be written.\n";
 
 struct Options {
   tracestat::CheckOptions check;
