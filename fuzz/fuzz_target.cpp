@@ -9,8 +9,10 @@
 // tracestat ends with, or, when an entity overflows a list, with the run as
 // it stood before the line where tracestat stops; the checker's findings
 // must come in line order, add up to its counts and be the same with either
-// scan; and a check without an error must promise a sound report. A broken
-// oracle traps, so libFuzzer keeps the input.
+// scan; a check without an error must promise a sound report; a guarded
+// reading must stop where tracestat stops; and the summary must read the
+// input as the same run, and its report as the same figures. A broken oracle
+// traps, so libFuzzer keeps the input.
 
 #include <charconv>
 #include <cstddef>
@@ -23,6 +25,7 @@
 #include "element_stats.h"
 #include "memory_input.h"
 #include "report.h"
+#include "summary_run.h"
 #include "trace_check.h"
 #include "trace_reader.h"
 
@@ -176,6 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both scans must give the same findings, word for word.
   require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
           checkTheChecker(bytes, naive, tracestat::bestLineScan()));
+  // A guarded reading stops where tracestat stops and goes on, with the run
+  // as it stood before that line.
+  RunState guarded;
+  tracestat::GuardedRun guard(guarded);
+  in.rewind();
+  require(tracestat::readLines(in.fd(), guard) == tracestat::ReadStatus::endOfInput);
+  require(guard.overflowLine() == naive.overflowLine);
+  require(tracestat::identicalRuns(guarded, naive.overflowLine == 0 ? naive.state : naive.beforeOverflow));
   requireConsistent(state.queueUni);
   requireConsistent(state.queuePak);
   requireConsistent(state.resourceUni);
@@ -192,5 +203,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines += c == '\n' ? 1 : 0;
   }
   require(lines == kReportLines);
+
+  // The summary reads the input as a run, and the report as the same run
+  // to the report's decimals.
+  in.rewind();
+  const tracestat::RunReading reading = tracestat::readRun(in.fd());
+  const tracestat::testing_support::MemoryInput printed(report);
+  const tracestat::RunReading fromReport = tracestat::readRun(printed.fd());
+  require(fromReport.outcome == tracestat::RunReading::Outcome::run && fromReport.fromReport);
+  const tracestat::ReportFigures figures = tracestat::reportFigures(state);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    require(tracestat::formatFigure(fromReport.figures[i]) == tracestat::formatFigure(figures[i]));
+    if (reading.outcome == tracestat::RunReading::Outcome::run && !reading.fromReport) {
+      require(tracestat::formatFigure(reading.figures[i]) == tracestat::formatFigure(figures[i]));
+    }
+  }
+  if (!reading.fromReport) {
+    require((reading.outcome == tracestat::RunReading::Outcome::overflow) == (naive.overflowLine != 0));
+  }
   return 0;
 }
