@@ -14,9 +14,9 @@ TEST(FindEventTest, EveryNameFindsItsOwnEvent) {
 }
 
 TEST(FindEventTest, NearNamesAreNoEvent) {
-  for (const char* name :
-       {"", "vsi", "vsimm", "Vsim", "ured_Uni", "URED_UNI", "ured_uni ", " ured_uni", "ured_un", "ured_unii",
-        "izred_unj", "izred_pa", "izred_pakk", "ured_uni\r", "izsal_pai", "usal_uni,"}) {
+  for (const char* name : {"", "vsi", "vsimm", "Vsim", "ured_Uni", "URED_UNI", "ured_uni ", " ured_uni",
+                           "ured_un", "ured_unii", "izred_unj", "izred_pa", "izred_pakk", "ured_uni\r",
+                           "izsal_pai", "usal_uni,"}) {
     EXPECT_EQ(findEvent(name), Event::none) << '"' << name << '"';
   }
 }

@@ -59,41 +59,39 @@ struct LinesCase {
 
 class ReadLinesTest : public testing::TestWithParam<LinesCase> {};
 
-TEST_P(ReadLinesTest, CutsTheTextsAndSaysWhatWasTakenOff) {
-  EXPECT_EQ(linesOf(GetParam().bytes), GetParam().lines);
-}
+TEST_P(ReadLinesTest, CutsTheTextsAndSaysWhatWasTakenOff) { EXPECT_EQ(linesOf(GetParam().bytes), GetParam().lines); }
 
 const std::string k1023(1023, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ReadLinesTest,
-    testing::Values(LinesCase{"Empty", "", {}}, LinesCase{"OneNewline", "\n", {{""}}},
-                    LinesCase{"LastLineWithoutNewline", "a\nb", {{"a"}, {"b"}}},
-                    LinesCase{"BlankLines", "\n\na\n", {{""}, {""}, {"a"}}},
-                    LinesCase{"Crlf", "a\r\n\r\n", {{"a", false, false, true}, {"", false, false, true}}},
-                    LinesCase{"OnlyOneCarriageReturnTakenOff", "a\r\r\n", {{"a\r", false, false, true}}},
-                    LinesCase{"CarriageReturnInsideStays", "a\rb\n", {{"a\rb"}}},
-                    LinesCase{"CarriageReturnOnlyLineEndsMakeOneLine", "a\rb\rc", {{"a\rb\rc"}}},
-                    LinesCase{"NulEndsTheText", "ab\0cd\nef\n"s, {{"ab", false, true}, {"ef"}}},
-                    LinesCase{"CarriageReturnBeforeNul", "ab\r\0cd\n"s, {{"ab", false, true, true}}},
-                    LinesCase{"NulAtTheVeryEnd", "ab\0"s, {{"ab", false, true}}},
-                    LinesCase{"TextOf1023IsWhole", k1023 + "\nb\n", {{k1023}, {"b"}}},
-                    LinesCase{"NulRightAfter1023", k1023 + "\0x\nb\n"s, {{k1023, false, true}, {"b"}}},
-                    LinesCase{"LineOf1024IsCut", k1023 + "z\nb\n", {{k1023, true}, {"b"}}},
-                    LinesCase{"NulBeyond1023DoesNotCountAsNul", k1023 + "z\0\nb\n"s, {{k1023, true}, {"b"}}},
-                    LinesCase{"CutLastLineWithoutNewline", k1023 + "zzz", {{k1023, true}}},
-                    LinesCase{"BytesThatShareLowBitsWithLineEndsStayInTheText",
-                              "\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0\n",
-                              {{"\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0"}}},
-                    LinesCase{
-                        "CommasAndNoCommas", "a,b,c,d\n,\n,,\nab\n", {{"a,b,c,d"}, {","}, {",,"}, {"ab"}}},
-                    LinesCase{"CommaAfterTheTextIsNotCounted", "ab\0,c\n"s, {{"ab", false, true}}},
-                    LinesCase{"CommasOfALineBeyondTheWindow",
-                              std::string(70, 'a') + "," + std::string(70, 'b') + ",c\n",
-                              {{std::string(70, 'a') + "," + std::string(70, 'b') + ",c"}}},
-                    LinesCase{"CutTextEndingInCarriageReturn",
-                              std::string(1022, 'a') + "\rzz\n",
-                              {{std::string(1022, 'a'), true, false, true}}}),
+    testing::Values(
+        LinesCase{"Empty", "", {}},
+        LinesCase{"OneNewline", "\n", {{""}}},
+        LinesCase{"LastLineWithoutNewline", "a\nb", {{"a"}, {"b"}}},
+        LinesCase{"BlankLines", "\n\na\n", {{""}, {""}, {"a"}}},
+        LinesCase{"Crlf", "a\r\n\r\n", {{"a", false, false, true}, {"", false, false, true}}},
+        LinesCase{"OnlyOneCarriageReturnTakenOff", "a\r\r\n", {{"a\r", false, false, true}}},
+        LinesCase{"CarriageReturnInsideStays", "a\rb\n", {{"a\rb"}}},
+        LinesCase{"CarriageReturnOnlyLineEndsMakeOneLine", "a\rb\rc", {{"a\rb\rc"}}},
+        LinesCase{"NulEndsTheText", "ab\0cd\nef\n"s, {{"ab", false, true}, {"ef"}}},
+        LinesCase{"CarriageReturnBeforeNul", "ab\r\0cd\n"s, {{"ab", false, true, true}}},
+        LinesCase{"NulAtTheVeryEnd", "ab\0"s, {{"ab", false, true}}},
+        LinesCase{"TextOf1023IsWhole", k1023 + "\nb\n", {{k1023}, {"b"}}},
+        LinesCase{"NulRightAfter1023", k1023 + "\0x\nb\n"s, {{k1023, false, true}, {"b"}}},
+        LinesCase{"LineOf1024IsCut", k1023 + "z\nb\n", {{k1023, true}, {"b"}}},
+        LinesCase{"NulBeyond1023DoesNotCountAsNul", k1023 + "z\0\nb\n"s, {{k1023, true}, {"b"}}},
+        LinesCase{"CutLastLineWithoutNewline", k1023 + "zzz", {{k1023, true}}},
+        LinesCase{"BytesThatShareLowBitsWithLineEndsStayInTheText",
+                  "\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0\n",
+                  {{"\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0"}}},
+        LinesCase{"CommasAndNoCommas", "a,b,c,d\n,\n,,\nab\n", {{"a,b,c,d"}, {","}, {",,"}, {"ab"}}},
+        LinesCase{"CommaAfterTheTextIsNotCounted", "ab\0,c\n"s, {{"ab", false, true}}},
+        LinesCase{"CommasOfALineBeyondTheWindow",
+                  std::string(70, 'a') + "," + std::string(70, 'b') + ",c\n",
+                  {{std::string(70, 'a') + "," + std::string(70, 'b') + ",c"}}},
+        LinesCase{"CutTextEndingInCarriageReturn", std::string(1022, 'a') + "\rzz\n",
+                  {{std::string(1022, 'a'), true, false, true}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ReadLinesTest, LinesOfEveryLengthAcrossBlockBoundaries) {
