@@ -63,6 +63,14 @@ inline void PlotRun::apply(Event event, EntityId id, double t) {
   if (event == Event::none || overflow_.line != 0) {
     return;
   }
+  // The events come in pairs per record, the enter first, in the records'
+  // order.
+  const int record = static_cast<int>(event) / 2;
+  const bool entering = event != Event::vsim && static_cast<int>(event) % 2 == 0;
+  if (entering && recordAt(state_, record).list.count == EntityList::kCapacity) {
+    overflow_ = {lines_, record, id};
+    return;
+  }
   if (std::isfinite(t) && t > now_) {
     now_ = t;
   }
@@ -74,16 +82,8 @@ inline void PlotRun::apply(Event event, EntityId id, double t) {
     }
     return;
   }
-  // The events come in pairs per record, the enter first, in the records'
-  // order.
-  const int record = static_cast<int>(event) / 2;
-  const bool entering = static_cast<int>(event) % 2 == 0;
-  const ElementStats& stats = recordAt(state_, record);
-  if (entering && stats.list.count == EntityList::kCapacity) {
-    overflow_ = {lines_, record, id};
-    return;
-  }
   // The stay a leave adds to totalTime, worked out as leave works it out.
+  const ElementStats& stats = recordAt(state_, record);
   const int position = stats.list.find(id);
   const bool leaving = !entering && position != stats.list.count;
   const double stay = leaving ? t - stats.list.timeAt(position) : 0.0;
