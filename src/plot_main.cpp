@@ -62,23 +62,26 @@ int main(int argc, char** argv) {
       "picture: the entities in each waiting queue and the busy channels of each service point over\n"
       "simulation time, and histograms of the waiting and service times, with the report's figures.\n"
       "Exit status: 0 drawn, 1 the trace overflows an entity list (\"Greska dodaj id\"; the picture\n"
-      "shows the run up to that line), 2 a wrong option or a file that cannot be read or written.",
+      "shows the run before that line), 2 a wrong option or a file that cannot be read or written.",
       std::string(kProgram)};
   std::string file(kStandardStream);
   std::string output(kStandardStream);
   std::string data;
   app.add_option("-o,--output", output, "write the picture to FILE instead of standard output")
       ->option_text("FILE");
-  app.add_option("--data", data,
-                 "also write the binned counts as CSV (series,start,end,min,max,mean) to FILE; - for "
-                 "standard output")
+  app.add_option("--data", data, "also write the binned counts as CSV to FILE (- for standard output)")
       ->option_text("FILE");
   app.add_option("FILE", file, "the trace; standard input without FILE or when FILE is -");
   app.set_version_flag("--version", std::string(kProgram) + " " + TRACESTAT_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? kDrawn : kTrouble;
+    // --help and --version come this way too, and succeed.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      return app.exit(error);
+    }
+    complain(std::string(error.what()) + " (see --help)");
+    return kTrouble;
   }
   if (output == kStandardStream && data == kStandardStream) {
     complain("the picture and the data cannot both go to standard output (see --help)");
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     complain(shownName + ":" + std::to_string(overflow.line) + ": entity " + std::to_string(overflow.id) +
              " would be the 21st in the " +
              std::string(tracestat::kRecordNames[static_cast<std::size_t>(overflow.record)]) +
-             ": tracestat ends there with \"Greska dodaj id\"; the picture shows the run up to that line");
+             ": tracestat ends there with \"Greska dodaj id\"; the picture shows the run before that line");
     status = kOverflow;
   }
   if (!writeTo(output, tracestat::drawPlot(run, standardInput ? "standard input" : file))) {

@@ -28,7 +28,7 @@ constexpr double kSeriesPitch = 156;  // from one series panel's top to the next
 constexpr double kSeriesTop = 132;
 constexpr double kHistogramWidth = 270;  // leaves 200 on the right for the figures
 constexpr double kHistogramHeight = 130;
-constexpr double kHistogramPitchX = 470;
+constexpr double kHistogramPitchX = 450;
 constexpr double kHistogramPitchY = 200;
 
 // Drawn from the top: each service point's queue, then the service point.
@@ -342,6 +342,11 @@ void drawHistogram(Svg& svg, const PlotRun& run, const ReportFigures& figures, i
 
   svg.text(left, top - 10, names.durationTitle, "font-size=\"14\" font-weight=\"bold\"");
   drawAxes(svg, frame, xTicks, yTicks, names.duration, "entities");
+  const Figure& mean = figureOf(figures, record, queue ? "mean_wait" : "mean_service");
+  if (std::isfinite(mean.value) && mean.value >= 0 && mean.value <= xTop) {
+    const double x = frame.x(mean.value);
+    svg.line(x, frame.top, x, frame.bottom(), "stroke=\"" + colour + "\" stroke-dasharray=\"7 4\"");
+  }
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     if (buckets[i] == 0) {
       continue;
@@ -354,11 +359,6 @@ void drawHistogram(Svg& svg, const PlotRun& run, const ReportFigures& figures, i
   if (histogram.zeros() > 0) {
     const double y = frame.y(static_cast<double>(histogram.zeros()));
     svg.rect(frame.left, y, 3, frame.bottom() - y, "fill=\"" + std::string(kInk) + "\"");
-  }
-  const Figure& mean = figureOf(figures, record, queue ? "mean_wait" : "mean_service");
-  if (std::isfinite(mean.value) && mean.value >= 0 && mean.value <= xTop) {
-    const double x = frame.x(mean.value);
-    svg.line(x, frame.top, x, frame.bottom(), "stroke=\"" + colour + "\" stroke-dasharray=\"7 4\"");
   }
   // The figures beside the histogram.
   const double noteX = frame.right() + 10;
@@ -421,20 +421,31 @@ void drawLegend(Svg& svg, const PlotRun& run, double y) {
           "channels of the service point");
 }
 
-std::string headline(const PlotRun& run, const ReportFigures& figures) {
+// The lines under the title: what the picture shows, and why it ends where
+// it does when the trace did not end the run.
+std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& figures) {
   const std::string lines = grouped(run.lines()) + (run.lines() == 1 ? " line" : " lines");
   if (run.overflow().line != 0) {
     const int record = run.overflow().record;
-    return "Stopped at line " + std::to_string(run.overflow().line) + ": entity " +
-           std::to_string(run.overflow().id) + " would be the 21st in the " +
-           std::string(kRecordNames[static_cast<std::size_t>(record)]) +
-           ", where tracestat ends with \"Greska dodaj id\"; the picture shows the run up to there.";
+    return {"Stopped at line " + grouped(run.overflow().line) + ": entity " +
+                std::to_string(run.overflow().id) + " would be the 21st in the " +
+                std::string(kRecordNames[static_cast<std::size_t>(record)]) + ",",
+            "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
+            "before "
+            "that line."};
   }
   if (!run.ended()) {
-    return "No end-of-run line (vsim): the picture ends at the last event's time, " +
-           fixed(run.endTime(), 3) + "; the report's means are inf or nan. " + lines + ".";
+    return {"No end-of-run line (vsim): the picture ends at the last event's time, " +
+                fixed(run.endTime(), 3) + ", after " + lines + ".",
+            "Without it the report's mean numbers inside come out inf or nan."};
   }
-  return "Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".";
+  return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", ""};
+}
+
+// A name of at most kLongest characters: a longer one loses its start.
+std::string shortened(std::string name) {
+  constexpr std::size_t kLongest = 72;
+  return name.size() <= kLongest ? name : "..." + name.substr(name.size() - (kLongest - 3));
 }
 
 }  // namespace
@@ -452,9 +463,13 @@ std::string drawPlot(const PlotRun& run, std::string_view traceName) {
              "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\" fill=\"" +
              std::string(kInk) + "\">\n";
   svg.rect(0, 0, kWidth, height, "fill=\"#FFFFFF\"");
-  svg.text(kLeft, 32, "Run of " + escaped(traceName), "font-size=\"18\" font-weight=\"bold\"");
-  svg.text(kLeft, 54, headline(run, figures), "font-size=\"13\"");
-  drawLegend(svg, run, 84);
+  svg.text(kLeft, 30, "Run of " + shortened(escaped(traceName)), "font-size=\"18\" font-weight=\"bold\"");
+  const std::array<std::string, 2> lines = headline(run, figures);
+  svg.text(kLeft, 50, lines[0], "font-size=\"13\"");
+  if (!lines[1].empty()) {
+    svg.text(kLeft, 66, lines[1], "font-size=\"13\"");
+  }
+  drawLegend(svg, run, 90);
   const Ticks timeTicks = ticksUpTo(run.endTime() > 0 ? run.endTime() : 1.0, 8, false);
   for (int i = 0; i < kRecords; ++i) {
     drawSeries(svg, run, figures, kPanelOrder[static_cast<std::size_t>(i)], kSeriesTop + i * kSeriesPitch,
