@@ -2,9 +2,9 @@
 // pipe or the file system: the figure to watch when changing the hot path.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 
+#include "memory_input.h"
 #include "trace_reader.h"
 
 namespace {
@@ -29,10 +29,11 @@ std::string makeTrace(int entities) {
 
 void readTraceFromMemory(benchmark::State& state) {
   const std::string trace = makeTrace(static_cast<int>(state.range(0)));
+  const tracestat::testing_support::MemoryInput in(trace);
   for (auto _ : state) {
-    std::istringstream in(trace);
+    in.rewind();
     tracestat::RunState run;
-    benchmark::DoNotOptimize(tracestat::readTrace(in, run));
+    benchmark::DoNotOptimize(tracestat::readTrace(in.fd(), run));
     benchmark::DoNotOptimize(run);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(trace.size()));

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "element_stats.h"
+#include "memory_input.h"
 #include "report.h"
 #include "trace_check.h"
 #include "trace_reader.h"
@@ -97,9 +98,9 @@ std::string checkTheChecker(const std::string& bytes, const NaiveRun& naive, tra
   constexpr std::string_view kName = "fuzz";
   std::ostringstream findings;
   tracestat::TraceChecker checker(findings, kName, {std::numeric_limits<std::uint64_t>::max(), false});
-  std::istringstream in(bytes);
+  const tracestat::testing_support::MemoryInput in(bytes);
   overflows = 0;
-  require(tracestat::checkTrace(in, checker, scan) == tracestat::ReadStatus::endOfInput);
+  require(tracestat::checkTrace(in.fd(), checker, scan) == tracestat::ReadStatus::endOfInput);
   checker.writeSummary();
   // The checker sees an overflow coming and never makes one.
   require(overflows == 0);
@@ -151,15 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   RunState state;
-  std::istringstream in(bytes);
-  require(tracestat::readTrace(in, state) == tracestat::ReadStatus::endOfInput);
+  const tracestat::testing_support::MemoryInput in(bytes);
+  require(tracestat::readTrace(in.fd(), state) == tracestat::ReadStatus::endOfInput);
 
   const NaiveRun naive = applyLineByLine(bytes);
   require(tracestat::identicalRuns(state, naive.state));
   // The portable scan must leave the very run the processor's best scan does.
   RunState portable;
-  std::istringstream again(bytes);
-  require(tracestat::readTrace(again, portable, tracestat::LineScan::portable) ==
+  in.rewind();
+  require(tracestat::readTrace(in.fd(), portable, tracestat::LineScan::portable) ==
           tracestat::ReadStatus::endOfInput);
   require(tracestat::identicalRuns(portable, state));
   // Both scans must give the same findings, word for word.

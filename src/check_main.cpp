@@ -1,12 +1,17 @@
 // tracestat-check: reads traces exactly as tracestat does and says, line by
 // line, where one will not mean what it seems to.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,22 +124,21 @@ std::optional<Options> parseArguments(int argc, char** argv) {
 // Checks one trace; returns the exit status it alone would give.
 int checkFile(const std::string& file, const Options& options) {
   const bool standardInput = file == "-";
-  std::ifstream stream;
-  if (!standardInput) {
-    errno = 0;
-    stream.open(file, std::ios::binary);
-    if (!stream) {
-      complain("cannot open '" + file + "': " + (errno != 0 ? std::strerror(errno) : "unknown error"));
-      return kTrouble;
-    }
+  const int fd = standardInput ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    complain("cannot open '" + file + "': " + std::strerror(errno));
+    return kTrouble;
   }
-  std::istream& in = standardInput ? std::cin : stream;
   tracestat::TraceChecker checker(std::cout, standardInput ? "<stdin>" : file, options.check);
-  errno = 0;
-  if (tracestat::checkTrace(in, checker) == tracestat::ReadStatus::readError) {
+  const tracestat::ReadStatus status = tracestat::checkTrace(fd, checker);
+  const int readErrno = errno;
+  if (!standardInput) {
+    close(fd);
+  }
+  if (status == tracestat::ReadStatus::readError) {
     std::cout.flush();
     complain("cannot read '" + (standardInput ? std::string("<stdin>") : file) +
-             "': " + (errno != 0 ? std::strerror(errno) : "read error"));
+             "': " + std::strerror(readErrno));
     return kTrouble;
   }
   checker.writeSummary();
@@ -144,9 +148,12 @@ int checkFile(const std::string& file, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Unsynchronised, std::cin reads large blocks straight into the reader's
-  // buffer and turns a failed read into badbit instead of a silent end.
-  std::ios::sync_with_stdio(false);
+  // Where memory runs out, a thrown bad_alloc may find none either and abort
+  // the program; end with one line instead, like every other trouble.
+  std::set_new_handler([] {
+    std::fputs("tracestat-check: out of memory\n", stderr);
+    std::exit(kTrouble);
+  });
   const std::optional<Options> options = parseArguments(argc, argv);
   if (!options) {
     return kTrouble;

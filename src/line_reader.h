@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <istream>
 #include <string_view>
 #include <type_traits>
 
@@ -61,6 +60,10 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
 // with kLinePadding bytes before it and kLinePadding after its data. One
 // reading at a time in each thread.
 char* readBlock() noexcept;
+
+// read(2) of at most room bytes from fd into at, again when a signal
+// interrupted it: the count, 0 at the end of input, or -1 with errno set.
+long readInput(int fd, char* at, std::size_t room) noexcept;
 
 // Bit i tells whether byte i of the kLineWindow at p is a line end (a newline
 // or a NUL), a comma, a digit.
@@ -166,20 +169,20 @@ inline LineText lineText(const char* p, std::size_t length, bool nul, const Wind
 // The loop of readLines for one way of scanning. Inlined into each caller,
 // so that the AVX2 scan is compiled into a function built for AVX2 alone.
 template <typename Window, typename Sink>
-[[gnu::always_inline]] inline ReadStatus readLinesWith(std::istream& in, Sink& sink) {
+[[gnu::always_inline]] inline ReadStatus readLinesWith(int fd, Sink& sink) {
   // Lines are handed out where they lie in the block; only an unfinished line
   // at the block's end, of at most kMaxLineLength characters, moves to the
   // front. A NUL after the data stops every search there.
   char* const block = readBlock();
   std::size_t kept = 0;
   bool skipping = false;  // inside the part of a line beyond its text
-  while (in.good()) {
-    in.read(block + kept, static_cast<std::streamsize>(kReadBlockSize - kept));
-    if (in.bad()) {
+  for (bool last = false; !last;) {
+    const long got = readInput(fd, block + kept, kReadBlockSize - kept);
+    if (got < 0) {
       return ReadStatus::readError;
     }
-    char* const end = block + kept + in.gcount();
-    const bool last = !in.good();
+    last = got == 0;
+    char* const end = block + kept + got;
     *end = '\0';
     const char* p = block;
     if (skipping) {
@@ -228,29 +231,29 @@ template <typename Window, typename Sink>
 
 #if defined(__x86_64__)
 template <typename Sink>
-[[TRACESTAT_AVX2]] ReadStatus readLinesAvx2(std::istream& in, Sink& sink) {
-  return readLinesWith<Avx2Window>(in, sink);
+[[TRACESTAT_AVX2]] ReadStatus readLinesAvx2(int fd, Sink& sink) {
+  return readLinesWith<Avx2Window>(fd, sink);
 }
 #endif
 
 }  // namespace detail
 
-// Reads in until it leaves its good state and hands the text of every line,
-// in order, to the sink: sink(line) with a const LineText&, or, for a sink
+// Reads fd with read(2) to the end of input and hands the text of every
+// line, in order, to the sink: sink(line) with a const LineText&, or, for a sink
 // that takes it, sink(line, std::integral_constant<LineScan, scan>{}) with
 // the scan in use. A line's text ends at its newline, at a NUL or after
 // kLineBufferSize - 1 characters, the rest of such a line is skipped, and
 // one trailing carriage return is taken off. A last line without a newline
-// is a line too. Returns readError when the stream went bad (a failed read,
-// not the end of input).
+// is a line too. Returns readError, with errno set, when a read failed,
+// after handing out the whole lines read before it. Allocates nothing.
 template <typename Sink>
-ReadStatus readLines(std::istream& in, Sink&& sink, LineScan scan = bestLineScan()) {
+ReadStatus readLines(int fd, Sink&& sink, LineScan scan = bestLineScan()) {
 #if defined(__x86_64__)
   if (scan == LineScan::avx2) {
-    return detail::readLinesAvx2(in, sink);
+    return detail::readLinesAvx2(fd, sink);
   }
 #endif
-  return detail::readLinesWith<detail::PortableWindow>(in, sink);
+  return detail::readLinesWith<detail::PortableWindow>(fd, sink);
 }
 
 }  // namespace tracestat

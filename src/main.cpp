@@ -1,12 +1,11 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "report.h"
 #include "trace_reader.h"
 
 int main() {
-  // Unsynchronised, std::cin reads large blocks straight into the reader's
-  // buffer and turns a failed read into badbit instead of a silent end.
-  std::ios::sync_with_stdio(false);
   tracestat::RunState state;
 #ifdef TRACESTAT_PORTABLE_SCAN
   // A test build, so that the end-to-end cases check the portable scan too.
@@ -14,7 +13,7 @@ int main() {
 #else
   const tracestat::LineScan scan = tracestat::bestLineScan();
 #endif
-  if (tracestat::readTrace(std::cin, state, scan) == tracestat::ReadStatus::readError) {
+  if (tracestat::readTrace(STDIN_FILENO, state, scan) == tracestat::ReadStatus::readError) {
     std::cerr << "Greska citanja ulaza" << std::endl;
     return 1;
   }

@@ -690,8 +690,8 @@ struct CheckEachLine {
 
 }  // namespace
 
-ReadStatus checkTrace(std::istream& in, TraceChecker& checker, LineScan scan) {
-  const ReadStatus status = readLines(in, CheckEachLine{checker}, scan);
+ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan) {
+  const ReadStatus status = readLines(fd, CheckEachLine{checker}, scan);
   if (status == ReadStatus::endOfInput) {
     checker.finish();
   }

@@ -159,8 +159,8 @@ class TraceChecker {
   std::uint64_t unshown_ = 0;
 };
 
-// Reads in with readLines, with the given scan, checks every line with
+// Reads fd with readLines, with the given scan, checks every line with
 // checker and, when the input was read to its end, runs checker.finish().
-ReadStatus checkTrace(std::istream& in, TraceChecker& checker, LineScan scan = bestLineScan());
+ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
 
 }  // namespace tracestat

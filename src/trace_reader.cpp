@@ -36,8 +36,8 @@ void applyLine(std::string_view text, RunState& state) {
   applyEvent(state, findEvent(line.name), line.id, line.time);
 }
 
-ReadStatus readTrace(std::istream& in, RunState& state, LineScan scan) {
-  return readLines(in, ApplyToRun{state}, scan);
+ReadStatus readTrace(int fd, RunState& state, LineScan scan) {
+  return readLines(fd, ApplyToRun{state}, scan);
 }
 
 }  // namespace tracestat

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iosfwd>
 #include <string_view>
 
 #include "line_reader.h"
@@ -12,7 +11,7 @@ namespace tracestat {
 // a line whose name is not an event is skipped.
 void applyLine(std::string_view text, RunState& state);
 
-// Reads in with readLines and applies every line to state.
-ReadStatus readTrace(std::istream& in, RunState& state, LineScan scan = bestLineScan());
+// Reads fd with readLines and applies every line to state.
+ReadStatus readTrace(int fd, RunState& state, LineScan scan = bestLineScan());
 
 }  // namespace tracestat

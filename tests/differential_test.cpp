@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "memory_input.h"
 #include "report.h"
 #include "run_state.h"
 #include "trace_reader.h"
@@ -341,8 +342,8 @@ TEST_P(Differential, RecordsAndReportMatchANaiveRecomputation) {
   ASSERT_GT(leftInside, 0);
 
   RunState state;
-  std::istringstream in(trace.text);
-  ASSERT_EQ(tracestat::readTrace(in, state), tracestat::ReadStatus::endOfInput);
+  const tracestat::testing_support::MemoryInput in(trace.text);
+  ASSERT_EQ(tracestat::readTrace(in.fd(), state), tracestat::ReadStatus::endOfInput);
 
   EXPECT_EQ(state.simTime, trace.endTime);
   expectRecord(state.queueUni, expected[queueUni], trace.endTime, "queueUni");

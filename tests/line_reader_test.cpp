@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "line_scans.h"
+#include "memory_input.h"
 
 namespace tracestat {
 namespace {
@@ -32,7 +32,7 @@ struct Line {
 std::vector<Line> linesOf(const std::string& bytes) {
   std::vector<std::vector<Line>> byScan;
   for (const LineScan scan : testing_support::availableLineScans()) {
-    std::istringstream in(bytes);
+    const testing_support::MemoryInput in(bytes);
     std::vector<Line> lines;
     const auto collect = [&lines](const LineText& line) {
       const std::size_t comma1 = std::min(line.text.find(','), line.text.size());
@@ -42,7 +42,7 @@ std::vector<Line> linesOf(const std::string& bytes) {
       EXPECT_EQ(line.comma2, comma2) << line.text;
       lines.push_back({std::string(line.text), line.cut, line.nul, line.carriageReturn});
     };
-    EXPECT_EQ(readLines(in, collect, scan), ReadStatus::endOfInput);
+    EXPECT_EQ(readLines(in.fd(), collect, scan), ReadStatus::endOfInput);
     byScan.push_back(lines);
   }
   for (const std::vector<Line>& lines : byScan) {

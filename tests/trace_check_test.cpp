@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line_scans.h"
+#include "memory_input.h"
 #include "random_text.h"
 #include "trace_reader.h"
 
@@ -30,8 +31,8 @@ struct Checked {
 Checked checkWith(const std::string& trace, CheckOptions options, LineScan scan) {
   std::ostringstream out;
   TraceChecker checker(out, "t", options);
-  std::istringstream in(trace);
-  EXPECT_EQ(checkTrace(in, checker, scan), ReadStatus::endOfInput);
+  const testing_support::MemoryInput in(trace);
+  EXPECT_EQ(checkTrace(in.fd(), checker, scan), ReadStatus::endOfInput);
   checker.writeSummary();
   return {out.str(), checker.state(), checker.overflowLine()};
 }
@@ -259,8 +260,8 @@ TEST(TraceCheckerTest, StopsAtTheEntityThatWouldOverflowAList) {
     trace += "ured_pak," + std::to_string(id) + ",1\n";
   }
   RunState before;
-  std::istringstream in(trace);
-  readTrace(in, before);
+  const testing_support::MemoryInput in(trace);
+  readTrace(in.fd(), before);
   // Nothing after the overflowing line is applied or examined, and the end
   // has no findings: tracestat writes no report to have them in.
   const Checked checked = check(trace + "ured_pak,21,2\nizred_pak,1,3\nbogus\nured_uni,1,1x\n");
@@ -307,8 +308,8 @@ TEST(TraceCheckerTest, LimitPerKindCountsWhatItDoesNotPrint) {
     SCOPED_TRACE(options.maxPerKind);
     std::ostringstream out;
     TraceChecker checker(out, "t", options);
-    std::istringstream in(trace);
-    checkTrace(in, checker);
+    const testing_support::MemoryInput in(trace);
+    checkTrace(in.fd(), checker);
     checker.writeSummary();
     const std::string output = out.str();
     EXPECT_EQ(static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')), printed + 1);
@@ -333,8 +334,8 @@ TEST(TraceCheckerTest, FailsOnErrorsAndOnWarningsOnlyWhenStrict) {
     SCOPED_TRACE(trace);
     std::ostringstream out;
     TraceChecker checker(out, "t");
-    std::istringstream in(trace);
-    checkTrace(in, checker);
+    const testing_support::MemoryInput in(trace);
+    checkTrace(in.fd(), checker);
     EXPECT_EQ(checker.failed(false), failed);
     EXPECT_EQ(checker.failed(true), failedStrict);
   }
@@ -374,8 +375,8 @@ TEST(TraceCheckerTest, EndsWithTracestatsRunOnRandomTraces) {
     }
     SCOPED_TRACE(trace);
     RunState expected;
-    std::istringstream in(trace);
-    readTrace(in, expected);
+    const testing_support::MemoryInput in(trace);
+    readTrace(in.fd(), expected);
     const Checked checked = check(trace);
     EXPECT_EQ(checked.overflowLine, 0u);
     EXPECT_TRUE(identicalRuns(checked.state, expected));

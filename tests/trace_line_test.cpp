@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "line_scans.h"
+#include "memory_input.h"
 #include "random_text.h"
 
 namespace tracestat {
@@ -70,10 +70,10 @@ TEST_P(ReadUsualLineTest, AgreesWithTheGeneralSplitWheneverItTakesALine) {
                  : "ured_uni," + std::to_string(random() % 2000000000) + "," + randomPlainNumber(random);
     trace += '\n';
   }
-  std::istringstream in(trace);
+  const testing_support::MemoryInput in(trace);
   int taken = 0;
   readLines(
-      in,
+      in.fd(),
       [&taken](const LineText& text, auto scan) {
         const TraceLine expected = splitTraceLine(text.text);
         ASSERT_EQ(text.name(), expected.name);

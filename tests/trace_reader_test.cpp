@@ -1,13 +1,14 @@
 #include "trace_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "line_scans.h"
+#include "memory_input.h"
 
 namespace tracestat {
 namespace {
@@ -20,8 +21,8 @@ RunState run(const std::string& trace) {
   std::vector<RunState> byScan;
   for (const LineScan scan : testing_support::availableLineScans()) {
     RunState state;
-    std::istringstream in(trace);
-    EXPECT_EQ(readTrace(in, state, scan), ReadStatus::endOfInput);
+    const testing_support::MemoryInput in(trace);
+    EXPECT_EQ(readTrace(in.fd(), state, scan), ReadStatus::endOfInput);
     byScan.push_back(state);
   }
   for (const RunState& state : byScan) {
@@ -176,33 +177,29 @@ TEST(ReadTraceTest, LinesAcrossReadBlocksAreAppliedWhole) {
   EXPECT_EQ(state.resourcePak.entries, 0);
 }
 
-TEST(ReadTraceTest, StreamNotGoodAtStartAppliesNothing) {
+TEST(ReadTraceTest, AReadErrorIsReportedNotTakenForTheEnd) {
+  // A folder opens for reading, but read(2) on it fails.
+  const int fd = open(".", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
   RunState state;
-  std::istringstream in("ured_uni,1,1\n");
-  in.setstate(std::ios::failbit);
-  EXPECT_EQ(readTrace(in, state), ReadStatus::endOfInput);
-  EXPECT_EQ(state.queueUni.entries, 0);
+  EXPECT_EQ(readTrace(fd, state), ReadStatus::readError);
+  EXPECT_EQ(errno, EISDIR);
+  close(fd);
 }
 
-// Hands out its text, then fails the way a file whose read() errs does.
-class FailingAfterText : public std::streambuf {
- public:
-  explicit FailingAfterText(std::string text) : text_(std::move(text)) {
-    setg(text_.data(), text_.data(), text_.data() + text_.size());
+TEST(ReadTraceTest, ReadsEveryPieceAPipeHandsOut) {
+  // A pipe hands out what was written so far; a line split between two
+  // writes is read whole.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  for (const std::string_view piece : {"ured_uni,1,1\nizred_u", "ni,1,3\nvsim,0", ",4\n"}) {
+    ASSERT_EQ(write(ends[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
   }
-
- protected:
-  int_type underflow() override { throw std::runtime_error("read error"); }
-
- private:
-  std::string text_;
-};
-
-TEST(ReadTraceTest, AReadErrorIsReportedNotTakenForTheEnd) {
-  FailingAfterText buffer("ured_uni,1,1\n");
-  std::istream in(&buffer);
+  close(ends[1]);
   RunState state;
-  EXPECT_EQ(readTrace(in, state), ReadStatus::readError);
+  EXPECT_EQ(readTrace(ends[0], state), ReadStatus::endOfInput);
+  close(ends[0]);
+  EXPECT_EQ(state, run("ured_uni,1,1\nizred_uni,1,3\nvsim,0,4\n"));
 }
 
 TEST(ReadTraceDeathTest, TheTwentyFirstEntityEndsTheRunWithStatusOne) {
