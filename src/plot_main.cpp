@@ -1,11 +1,17 @@
 // tracestat-plot: reads a trace exactly as tracestat reads it and draws the
 // run: the queues and busy channels over time, and how long entities waited.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -54,9 +60,12 @@ bool writeTo(const std::string& name, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Unsynchronised, std::cin reads large blocks straight into the reader's
-  // buffer and turns a failed read into badbit instead of a silent end.
-  std::ios::sync_with_stdio(false);
+  // Where memory runs out, a thrown bad_alloc may find none either and abort
+  // the program; end with one line instead, like every other trouble.
+  std::set_new_handler([] {
+    std::fputs("tracestat-plot: out of memory\n", stderr);
+    std::exit(kTrouble);
+  });
   CLI::App app{
       "Reads a queueing-simulation trace exactly as tracestat reads it and draws the run as one SVG\n"
       "picture: the entities in each waiting queue and the busy channels of each service point over\n"
@@ -90,19 +99,21 @@ int main(int argc, char** argv) {
 
   const bool standardInput = file == kStandardStream;
   const std::string shownName = standardInput ? "<stdin>" : tracestat::escaped(file);
-  std::ifstream stream;
-  if (!standardInput) {
-    errno = 0;
-    stream.open(file, std::ios::binary);
-    if (!stream) {
-      complain("cannot open '" + shownName + "': " + reason());
-      return kTrouble;
-    }
+  errno = 0;
+  const int fd = standardInput ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    complain("cannot open '" + shownName + "': " + reason());
+    return kTrouble;
   }
   tracestat::PlotRun run;
   errno = 0;
-  if (tracestat::readPlotTrace(standardInput ? std::cin : stream, run) == tracestat::ReadStatus::readError) {
-    complain("cannot read '" + shownName + "': " + reason());
+  const tracestat::ReadStatus read = tracestat::readPlotTrace(fd, run);
+  const std::string readReason = reason();
+  if (!standardInput) {
+    close(fd);
+  }
+  if (read == tracestat::ReadStatus::readError) {
+    complain("cannot read '" + shownName + "': " + readReason);
     return kTrouble;
   }
 

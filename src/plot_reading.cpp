@@ -31,8 +31,8 @@ struct ApplyToPlot {
 
 }  // namespace
 
-ReadStatus readPlotTrace(std::istream& in, PlotRun& run, LineScan scan) {
-  const ReadStatus status = readLines(in, ApplyToPlot{run}, scan);
+ReadStatus readPlotTrace(int fd, PlotRun& run, LineScan scan) {
+  const ReadStatus status = readLines(fd, ApplyToPlot{run}, scan);
   run.finish();
   return status;
 }

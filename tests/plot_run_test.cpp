@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 
+#include "memory_input.h"
 #include "plot_reading.h"
 #include "trace_reader.h"
 
@@ -17,8 +17,8 @@ using tracestat::RunState;
 
 PlotRun plotOf(const std::string& text) {
   PlotRun run;
-  std::istringstream in(text);
-  EXPECT_EQ(tracestat::readPlotTrace(in, run), tracestat::ReadStatus::endOfInput);
+  const tracestat::testing_support::MemoryInput in(text);
+  EXPECT_EQ(tracestat::readPlotTrace(in.fd(), run), tracestat::ReadStatus::endOfInput);
   return run;
 }
 
@@ -36,8 +36,8 @@ constexpr const char* kWorked =
 TEST(PlotRun, AppliesTheRunAsTracestatDoes) {
   const PlotRun run = plotOf(kWorked);
   RunState expected;
-  std::istringstream in(kWorked);
-  tracestat::readTrace(in, expected);
+  const tracestat::testing_support::MemoryInput in(kWorked);
+  tracestat::readTrace(in.fd(), expected);
   EXPECT_TRUE(tracestat::identicalRuns(run.state(), expected));
   EXPECT_TRUE(run.ended());
   EXPECT_EQ(run.endTime(), 6.0);
@@ -80,8 +80,8 @@ TEST(PlotRun, StopsBeforeTheLineWhereAnEntityWouldOverflow) {
   EXPECT_EQ(run.overflow().record, 1);
   EXPECT_EQ(run.overflow().id, 21);
   RunState before;
-  std::istringstream in(head);
-  tracestat::readTrace(in, before);
+  const tracestat::testing_support::MemoryInput in(head);
+  tracestat::readTrace(in.fd(), before);
   EXPECT_TRUE(tracestat::identicalRuns(run.state(), before));
   EXPECT_FALSE(run.ended());
   EXPECT_EQ(run.endTime(), 20.0);

@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "memory_input.h"
 #include "plot_reading.h"
 
 namespace {
@@ -93,8 +93,8 @@ const tracestat::ElementStats& recordOf(const tracestat::RunState& state, int re
 
 PlotRun plotOf(const std::string& text) {
   PlotRun run;
-  std::istringstream in(text);
-  EXPECT_EQ(tracestat::readPlotTrace(in, run), tracestat::ReadStatus::endOfInput);
+  const tracestat::testing_support::MemoryInput in(text);
+  EXPECT_EQ(tracestat::readPlotTrace(in.fd(), run), tracestat::ReadStatus::endOfInput);
   return run;
 }
 
