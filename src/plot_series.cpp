@@ -13,7 +13,7 @@ constexpr int kMinExponent = -1000;
 }  // namespace
 
 StepSeries::StepSeries() {
-  steps_.reserve(kMaxSteps);
+  steps_.reserve(kMaxSteps + 1);
   steps_.push_back({0.0, 0});
   note(0, 0);
 }
@@ -76,7 +76,7 @@ void StepSeries::holdAcross(double t) {
 }
 
 void StepSeries::noteStep(std::int64_t value) {
-  if (steps_.size() == kMaxSteps) {
+  if (steps_.size() > kMaxSteps) {
     exact_ = false;
     steps_.clear();
     steps_.shrink_to_fit();

@@ -30,7 +30,7 @@ struct Step {
 // two, chosen from the first time after 0 so that it lies in the upper half;
 // when a time reaches beyond the last bin, neighbours are merged in pairs and
 // the width doubles. Memory stays the same however long the run is. The
-// exact steps are kept too, while there are at most kMaxSteps of them.
+// exact steps are kept too, while there are at most kMaxSteps changes.
 class StepSeries {
  public:
   static constexpr int kBinBits = 10;
