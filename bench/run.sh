@@ -10,6 +10,8 @@
 # rounds on the fixed shape, against tracestat's at most twice its time.
 # Before timing, the script checks that tracestat and the awk script print the
 # same report.
+# bench/plot.sh then times tracestat-plot against tracestat on the large
+# fixed-shape trace and measures its peak memory on both fixed-shape traces.
 #
 #   bench/run.sh [--small N] [--large N] [--rounds R] [--seed S]
 #
@@ -65,7 +67,7 @@ awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
 # need not wait for, or stop at, the test suite, nor touch the build a
 # developer works in.
 cmake --preset default -B build-bench
-cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check
+cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check tracestat-plot
 
 tracestat=build-bench/tracestat
 gen=build-bench/bench/tracestat_gen
@@ -197,3 +199,6 @@ awk -v events="$large_events" -v rounds="$rounds" -v awkname="$awk_real" \
     printf "  %-28s %s\n", events "-event trace", memory(checkKb)
   }' "$work/results"
 echo "tracestat and bench/tracestat.awk print identical reports on the $small_events-event trace"
+
+# tracestat-plot, on its own, on the same two traces.
+bash bench/plot.sh "$tracestat" build-bench/tracestat-plot "$small" "$large" "$rounds"
