@@ -26,9 +26,9 @@ constexpr double kPlotWidth = 712;  // leaves 176 on the right for the figures
 constexpr double kSeriesHeight = 104;
 constexpr double kSeriesPitch = 156;  // from one series panel's top to the next one's
 constexpr double kSeriesTop = 132;
-constexpr double kHistogramWidth = 270;  // leaves 200 on the right for the figures
+constexpr double kHistogramWidth = 260;  // leaves 210 on the right for the figures
 constexpr double kHistogramHeight = 130;
-constexpr double kHistogramPitchX = 450;
+constexpr double kHistogramPitchX = 470;
 constexpr double kHistogramPitchY = 200;
 
 // Drawn from the top: each service point's queue, then the service point.
