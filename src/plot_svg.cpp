@@ -114,12 +114,19 @@ Ticks ticksUpTo(double top, int target, bool whole, bool beyond = false) {
   if (whole) {
     ticks.step = std::max(ticks.step, 1.0);
   }
+  // At the ends of the doubles a power of ten is 0 or beyond them: the axis
+  // then has its ends alone.
+  if (!(ticks.step > 0) || !std::isfinite(ticks.step) || !std::isfinite(top)) {
+    ticks.step = top;
+  }
   ticks.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(ticks.step) + 1e-9)));
-  for (int i = 0; i * ticks.step <= top * (1 + 1e-9); ++i) {
+  ticks.values.push_back(0.0);
+  for (int i = 1; i <= 2 * target + 1 && i * ticks.step <= top * (1 + 1e-9); ++i) {
     ticks.values.push_back(i * ticks.step);
   }
-  if (beyond && ticks.values.back() < top) {
-    ticks.values.push_back(static_cast<double>(ticks.values.size()) * ticks.step);
+  const double next = static_cast<double>(ticks.values.size()) * ticks.step;
+  if (beyond && ticks.values.back() < top && std::isfinite(next)) {
+    ticks.values.push_back(next);
   }
   return ticks;
 }
@@ -130,7 +137,7 @@ std::string tickLabel(double value, const Ticks& ticks, bool whole) {
   if (whole && ticks.step >= 1000 && ticks.step < 1e7 && value != 0) {
     return fixed(value / 1000, std::max(0, 3 - static_cast<int>(std::floor(std::log10(ticks.step))))) + "k";
   }
-  if (ticks.step >= 1e7) {
+  if (ticks.step >= 1e7 || ticks.step < 1e-4) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
     return std::string(text, result.ptr);

@@ -1,0 +1,50 @@
+#include "plot_svg.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "memory_input.h"
+#include "plot_reading.h"
+
+namespace {
+
+std::string pictureOf(const std::string& trace) {
+  tracestat::PlotRun run;
+  const tracestat::testing_support::MemoryInput in(trace);
+  tracestat::readPlotTrace(in.fd(), run);
+  return tracestat::drawPlot(run, "trace");
+}
+
+// Every coordinate is a finite number, whatever the times; a figure the
+// report writes as nan or inf may only stand in a text.
+void expectFiniteCoordinates(const std::string& svg) {
+  static const std::regex kNotFinite(R"((="|[,MLHV])-?(nan|inf))");
+  EXPECT_FALSE(std::regex_search(svg, kNotFinite)) << svg.substr(0, 400);
+  EXPECT_TRUE(svg.ends_with("</svg>\n"));
+}
+
+TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
+  const char* const traces[] = {
+      "",
+      "vsim,0,0\n",
+      "usal_pak,1,5e-324\nizsal_pak,1,1e-323\nvsim,0,2e-323\n",
+      "ured_uni,1,1e-300\nizred_uni,1,1e-299\nvsim,0,1e-298\n",
+      "usal_uni,1,0\nusal_uni,2,1e308\nizsal_uni,1,1.7e308\nvsim,0,1.79e308\n",
+      "ured_pak,1,-5\nizred_pak,1,inf\nured_pak,2,nan\nvsim,0,-1\n",
+  };
+  for (const char* trace : traces) {
+    SCOPED_TRACE(trace);
+    expectFiniteCoordinates(pictureOf(trace));
+  }
+}
+
+TEST(PlotSvg, EscapesTheTraceNameForXmlAndTheTerminal) {
+  tracestat::PlotRun run;
+  run.finish();
+  const std::string svg = tracestat::drawPlot(run, "a<b>&\"c\x01\xff");
+  EXPECT_NE(svg.find("Run of a&lt;b&gt;&amp;\\&quot;c\\x01\\xFF</text>"), std::string::npos);
+}
+
+}  // namespace
