@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "escape.h"
@@ -149,46 +151,39 @@ class Svg {
  public:
   std::string out;
 
-  void text(double x, double y, std::string_view content, std::string_view attributes = {}) {
-    out += "<text x=\"";
-    appendCoordinate(out, x);
-    out += "\" y=\"";
-    appendCoordinate(out, y);
-    out += '"';
+  // An element's start, up to its last attribute: its coordinates, then
+  // the attributes given as text.
+  void open(std::string_view name, std::initializer_list<std::pair<std::string_view, double>> coordinates,
+            std::string_view attributes) {
+    out += '<';
+    out += name;
+    for (const auto& [attribute, value] : coordinates) {
+      out += ' ';
+      out += attribute;
+      out += "=\"";
+      appendCoordinate(out, value);
+      out += '"';
+    }
     if (!attributes.empty()) {
       out += ' ';
       out += attributes;
     }
+  }
+
+  void text(double x, double y, std::string_view content, std::string_view attributes = {}) {
+    open("text", {{"x", x}, {"y", y}}, attributes);
     out += '>';
     appendXml(out, content);
     out += "</text>\n";
   }
 
   void line(double x1, double y1, double x2, double y2, std::string_view attributes) {
-    out += "<line x1=\"";
-    appendCoordinate(out, x1);
-    out += "\" y1=\"";
-    appendCoordinate(out, y1);
-    out += "\" x2=\"";
-    appendCoordinate(out, x2);
-    out += "\" y2=\"";
-    appendCoordinate(out, y2);
-    out += "\" ";
-    out += attributes;
+    open("line", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}}, attributes);
     out += "/>\n";
   }
 
   void rect(double x, double y, double width, double height, std::string_view attributes) {
-    out += "<rect x=\"";
-    appendCoordinate(out, x);
-    out += "\" y=\"";
-    appendCoordinate(out, y);
-    out += "\" width=\"";
-    appendCoordinate(out, width);
-    out += "\" height=\"";
-    appendCoordinate(out, height);
-    out += "\" ";
-    out += attributes;
+    open("rect", {{"x", x}, {"y", y}, {"width", width}, {"height", height}}, attributes);
     out += "/>\n";
   }
 
