@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "memory_input.h"
 #include "plot_reading.h"
@@ -18,10 +19,15 @@ std::string pictureOf(const std::string& trace) {
 }
 
 // Every coordinate is a finite number, whatever the times; a figure the
-// report writes as nan or inf may only stand in a text.
+// report writes as nan or inf may only stand in a text, after a blank.
 void expectFiniteCoordinates(const std::string& svg) {
-  static const std::regex kNotFinite(R"((="|[,MLHV])-?(nan|inf))");
-  EXPECT_FALSE(std::regex_search(svg, kNotFinite)) << svg.substr(0, 400);
+  for (const std::string_view word : {"nan", "inf"}) {
+    for (std::size_t at = svg.find(word); at != std::string::npos; at = svg.find(word, at + 1)) {
+      const std::size_t before = at > 0 && svg[at - 1] == '-' ? at - 1 : at;
+      ASSERT_GT(before, 0u);
+      EXPECT_EQ(svg[before - 1], ' ') << svg.substr(before - 1, 40);
+    }
+  }
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
 }
 
