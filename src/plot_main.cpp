@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       ->option_text("FILE");
   app.add_option("--data", data, "also write the binned counts as CSV to FILE (- for standard output)")
       ->option_text("FILE");
-  app.add_option("FILE", file, "the trace; standard input without FILE or when FILE is -");
+  app.add_option("FILE", file, "the trace; standard input without FILE or when FILE is -")->type_name("");
   app.set_version_flag("--version", std::string(kProgram) + " " + TRACESTAT_VERSION);
   try {
     app.parse(argc, argv);
