@@ -3,7 +3,8 @@
 # and a run without an end-of-run line, and checks each picture: well-formed
 # XML (xmllint), nothing that could reach beyond the file (no script, no
 # link, no style sheet, no reference but to the file itself), and a real
-# renderer (rsvg-convert) turns it into a PNG.
+# renderer (rsvg-convert) turns it into a PNG; where the machine has
+# Chromium, a headless browser does too.
 #   plot_render.sh TRACESTAT_PLOT TRACESTAT_GEN WORKED_TRACE
 set -euo pipefail
 plot=$1
@@ -46,7 +47,24 @@ for trace in "$worked" "$work/generated.trace" "$work/unended.trace"; do
     failed=1
   fi
 done
+# A browser, where there is one: a screenshot of the generated run's picture.
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [[ -n $browser ]]; then
+  sandbox=()
+  if ((EUID == 0)); then
+    sandbox=(--no-sandbox)  # Chromium will not start as root with its sandbox
+  fi
+  timeout 120 "$browser" --headless "${sandbox[@]}" --disable-gpu --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$work/browser" --window-size=960,1200 --screenshot="$work/browser.png" \
+    "file://$work/generated.svg" > "$work/browser.log" 2>&1 || true
+  if [[ ! -s $work/browser.png ]]; then
+    echo "generated: $browser took no screenshot of the picture:"
+    tail -n 5 "$work/browser.log"
+    failed=1
+  fi
+fi
 if ((failed == 0)); then
-  echo "every picture is well-formed, self-contained and renders"
+  echo "every picture is well-formed, self-contained and renders with rsvg-convert${browser:+ and $browser}"
 fi
 exit $failed
