@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,13 +119,17 @@ Ticks ticksUpTo(double top, int target, bool whole, bool beyond = false) {
   }
   // At the ends of the doubles a power of ten is 0 or beyond them: the axis
   // then has its ends alone.
-  if (!(ticks.step > 0) || !std::isfinite(ticks.step) || !std::isfinite(top)) {
+  if (!(ticks.step > 0) || !std::isfinite(ticks.step)) {
     ticks.step = top;
   }
   ticks.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(ticks.step) + 1e-9)));
   ticks.values.push_back(0.0);
-  for (int i = 1; i <= 2 * target + 1 && i * ticks.step <= top * (1 + 1e-9); ++i) {
-    ticks.values.push_back(i * ticks.step);
+  for (int i = 1; i <= 2 * target + 1; ++i) {
+    const double value = i * ticks.step;
+    if (!std::isfinite(value) || value > top * (1 + 1e-9)) {
+      break;
+    }
+    ticks.values.push_back(value);
   }
   const double next = static_cast<double>(ticks.values.size()) * ticks.step;
   if (beyond && ticks.values.back() < top && std::isfinite(next)) {
@@ -139,7 +144,7 @@ std::string tickLabel(double value, const Ticks& ticks, bool whole) {
   if (whole && ticks.step >= 1000 && ticks.step < 1e7 && value != 0) {
     return fixed(value / 1000, std::max(0, 3 - static_cast<int>(std::floor(std::log10(ticks.step))))) + "k";
   }
-  if (ticks.step >= 1e7 || ticks.step < 1e-4) {
+  if (value != 0 && (ticks.step >= 1e7 || ticks.step < 1e-4)) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
     return std::string(text, result.ptr);
@@ -200,8 +205,10 @@ class Svg {
 struct Frame {
   double left, top, width, height, xTop, yTop;
 
-  double x(double value) const { return left + std::clamp(value / xTop, 0.0, 1.0) * width; }
-  double y(double value) const { return top + height - std::clamp(value / yTop, 0.0, 1.0) * height; }
+  double x(double value) const { return left + share(value / xTop) * width; }
+  double y(double value) const { return top + height - share(value / yTop) * height; }
+  // Clamped to [0, 1]; a not-a-number (infinity over infinity) gives 0.
+  static double share(double ratio) { return ratio >= 1 ? 1 : ratio > 0 ? ratio : 0; }
   double bottom() const { return top + height; }
   double right() const { return left + width; }
 };
@@ -334,7 +341,11 @@ void drawHistogram(Svg& svg, const PlotRun& run, const ReportFigures& figures, i
   for (const std::uint64_t count : buckets) {
     most = std::max(most, count);
   }
-  const double span = histogram.width() > 0 ? histogram.width() * static_cast<double>(buckets.size()) : 1.0;
+  // Buckets of durations near the largest double reach beyond it.
+  const double span = histogram.width() > 0
+                          ? std::min(histogram.width() * static_cast<double>(buckets.size()),
+                                     std::numeric_limits<double>::max())
+                          : 1.0;
   const Ticks xTicks = ticksUpTo(span, 4, false, true);
   const Ticks yTicks = ticksUpTo(static_cast<double>(std::max<std::uint64_t>(most, 1)), 4, true);
   const double xTop = std::max(span, xTicks.values.back());

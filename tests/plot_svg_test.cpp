@@ -39,6 +39,8 @@ TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
       "ured_uni,1,1e-300\nizred_uni,1,1e-299\nvsim,0,1e-298\n",
       "usal_uni,1,0\nusal_uni,2,1e308\nizsal_uni,1,1.7e308\nvsim,0,1.79e308\n",
       "ured_pak,1,-5\nizred_pak,1,inf\nured_pak,2,nan\nvsim,0,-1\n",
+      // A service of the largest double: the histogram's buckets reach beyond it.
+      "usal_pak,1,0\nizsal_pak,1,1.7976931348623157e308\nvsim,0,1.7976931348623157e308\n",
   };
   for (const char* trace : traces) {
     SCOPED_TRACE(trace);
