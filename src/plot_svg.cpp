@@ -452,7 +452,12 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
                 fixed(run.endTime(), 3) + ", after " + lines + ".",
             "Without it the report's mean numbers inside come out inf or nan."};
   }
-  return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", ""};
+  std::string after;
+  if (run.endTime() > run.state().simTime) {
+    after = "Events follow the end-of-run line: the picture runs on to " + fixed(run.endTime(), 3) +
+            ", beyond the report's simulation time.";
+  }
+  return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", after};
 }
 
 // A name of at most kLongest characters: a longer one loses its start.

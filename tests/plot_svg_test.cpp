@@ -48,6 +48,23 @@ TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
   }
 }
 
+TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
+  struct Case {
+    const char* trace;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"usal_pak,1,0\nvsim,0,5\n", "Simulation time 5.000 (the trace's time units), 2 lines.</text>"},
+      {"usal_pak,1,0\nizsal_pak,1,4\n",
+       "No end-of-run line (vsim): the picture ends at the last event's time, 4.000, after 2 lines."},
+      {"usal_pak,1,0\nvsim,0,5\nizsal_pak,1,8\n",
+       "the picture runs on to 8.000, beyond the report's simulation time."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(pictureOf(c.trace).find(c.words), std::string::npos) << c.trace;
+  }
+}
+
 TEST(PlotSvg, EscapesTheTraceNameForXmlAndTheTerminal) {
   tracestat::PlotRun run;
   run.finish();
