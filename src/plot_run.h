@@ -57,8 +57,9 @@ class PlotRun {
   Overflow overflow_;
 };
 
-// Inline: the reading loop calls this for every line.
-inline void PlotRun::apply(Event event, EntityId id, double t) {
+// Inline, and into the reading loop itself as tracestat's own sink is: it
+// runs for every line.
+[[gnu::always_inline]] inline void PlotRun::apply(Event event, EntityId id, double t) {
   ++lines_;
   if (event == Event::none || overflow_.line != 0) {
     return;
