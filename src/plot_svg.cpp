@@ -242,6 +242,53 @@ const Figure& figureOf(const ReportFigures& figures, int record, std::string_vie
                        [&](const Figure& figure) { return figure.record == key && figure.name == name; });
 }
 
+// A count step by step: along to each change's time, then up or down to its
+// value, so that a value held for no time is a vertical stroke.
+void drawSteps(Svg& svg, const Frame& frame, const StepSeries& series, double end,
+               const std::string& colour) {
+  std::string& out = svg.out;
+  out += "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" d=\"";
+  svg.point('M', frame.x(0), frame.y(0));
+  for (const Step& step : series.steps()) {
+    out += 'H';
+    appendCoordinate(out, frame.x(step.time));
+    out += 'V';
+    appendCoordinate(out, frame.y(static_cast<double>(step.value)));
+  }
+  out += 'H';
+  appendCoordinate(out, frame.x(end));
+  out += "\"/>\n";
+}
+
+// A binned count: each bin's range, least to most, as one band, and its
+// time-weighted mean as a line over it.
+void drawBins(Svg& svg, const Frame& frame, const std::vector<SeriesBin>& bins, const std::string& colour) {
+  std::string& out = svg.out;
+  out += "<path fill=\"" + colour + "\" fill-opacity=\"0.3\" stroke=\"none\" d=\"";
+  char command = 'M';
+  for (const SeriesBin& bin : bins) {
+    svg.point(command, frame.x(bin.start), frame.y(static_cast<double>(bin.max)));
+    command = 'L';
+    svg.point(command, frame.x(bin.end), frame.y(static_cast<double>(bin.max)));
+  }
+  for (auto bin = bins.rbegin(); bin != bins.rend(); ++bin) {
+    svg.point('L', frame.x(bin->end), frame.y(static_cast<double>(bin->min)));
+    svg.point('L', frame.x(bin->start), frame.y(static_cast<double>(bin->min)));
+  }
+  out += "Z\"/>\n";
+  out += "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.2\" d=\"";
+  command = 'M';
+  for (const SeriesBin& bin : bins) {
+    if (std::isnan(bin.mean)) {
+      continue;
+    }
+    svg.point(command, frame.x(bin.start), frame.y(bin.mean));
+    command = 'L';
+    svg.point(command, frame.x(bin.end), frame.y(bin.mean));
+  }
+  out += "\"/>\n";
+}
+
 void drawSeries(Svg& svg, const PlotRun& run, const ReportFigures& figures, int record, double top,
                 const Ticks& timeTicks, bool lastPanel) {
   const StepSeries& series = run.series(record);
@@ -268,44 +315,9 @@ void drawSeries(Svg& svg, const PlotRun& run, const ReportFigures& figures, int 
   }
 
   if (series.exact()) {
-    std::string& out = svg.out;
-    out += "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" d=\"";
-    svg.point('M', frame.x(0), frame.y(0));
-    for (const Step& step : series.steps()) {
-      out += 'H';
-      appendCoordinate(out, frame.x(step.time));
-      out += 'V';
-      appendCoordinate(out, frame.y(static_cast<double>(step.value)));
-    }
-    out += 'H';
-    appendCoordinate(out, frame.x(run.endTime()));
-    out += "\"/>\n";
+    drawSteps(svg, frame, series, run.endTime(), colour);
   } else {
-    const std::vector<SeriesBin> bins = series.bins();
-    std::string& out = svg.out;
-    out += "<path fill=\"" + colour + "\" fill-opacity=\"0.3\" stroke=\"none\" d=\"";
-    char command = 'M';
-    for (const SeriesBin& bin : bins) {
-      svg.point(command, frame.x(bin.start), frame.y(static_cast<double>(bin.max)));
-      command = 'L';
-      svg.point(command, frame.x(bin.end), frame.y(static_cast<double>(bin.max)));
-    }
-    for (auto bin = bins.rbegin(); bin != bins.rend(); ++bin) {
-      svg.point('L', frame.x(bin->end), frame.y(static_cast<double>(bin->min)));
-      svg.point('L', frame.x(bin->start), frame.y(static_cast<double>(bin->min)));
-    }
-    out += "Z\"/>\n";
-    out += "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.2\" d=\"";
-    command = 'M';
-    for (const SeriesBin& bin : bins) {
-      if (std::isnan(bin.mean)) {
-        continue;
-      }
-      svg.point(command, frame.x(bin.start), frame.y(bin.mean));
-      command = 'L';
-      svg.point(command, frame.x(bin.end), frame.y(bin.mean));
-    }
-    out += "\"/>\n";
+    drawBins(svg, frame, series.bins(), colour);
   }
 
   // The report's figures beside the curve, the mean at its own height.
