@@ -85,8 +85,8 @@ class PlotRun {
   }
   // The stay a leave adds to totalTime, worked out as leave works it out.
   const ElementStats& stats = recordAt(state_, record);
-  const int position = stats.list.find(id);
-  const bool leaving = !entering && position != stats.list.count;
+  const int position = entering ? stats.list.count : stats.list.find(id);
+  const bool leaving = position != stats.list.count;
   const double stay = leaving ? t - stats.list.timeAt(position) : 0.0;
   applyEvent(state_, event, id, t);
   if (entering || leaving) {
