@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "memory_input.h"
 #include "plot_reading.h"
@@ -86,6 +91,39 @@ TEST(PlotRun, StopsBeforeTheLineWhereAnEntityWouldOverflow) {
   EXPECT_FALSE(run.ended());
   EXPECT_EQ(run.endTime(), 20.0);
   EXPECT_EQ(run.series(1).bins().back().max, 20);
+}
+
+TEST(PlotRun, KeepsEveryPeakWhenTimesRunBackwards) {
+  // The worked example's lines in a scrambled order: times go back and
+  // forth, yet the bins still cover the run and hold each record's maximum.
+  std::string lines[23];
+  std::istringstream in(kWorked);
+  for (std::string& line : lines) {
+    std::getline(in, line);
+  }
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    std::shuffle(std::begin(lines), std::end(lines), random);
+    std::string text;
+    for (const std::string& line : lines) {
+      text += line + "\n";
+    }
+    const PlotRun run = plotOf(text);
+    RunState state = run.state();
+    for (int record = 0; record < 4; ++record) {
+      const std::vector<tracestat::SeriesBin> bins = run.series(record).bins();
+      std::int64_t most = 0;
+      for (std::size_t i = 0; i < bins.size(); ++i) {
+        most = std::max(most, bins[i].max);
+        if (i + 1 < bins.size()) {
+          EXPECT_EQ(bins[i].end, bins[i + 1].start);
+        }
+      }
+      EXPECT_EQ(bins.front().start, 0.0);
+      EXPECT_EQ(bins.back().end, run.endTime());
+      EXPECT_EQ(most, tracestat::recordAt(state, record).maxContent) << text;
+    }
+  }
 }
 
 TEST(PlotRun, WithoutAnEndOfRunLineEndsAtTheLatestTime) {
