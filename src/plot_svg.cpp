@@ -260,8 +260,9 @@ void drawSteps(Svg& svg, const Frame& frame, const StepSeries& series, double en
   out += "\"/>\n";
 }
 
-// A binned count: each bin's range, least to most, as one band, and its
-// time-weighted mean as a line over it.
+// A binned count: each bin's range, least to most, as one band, its
+// time-weighted mean as a line over it, and the running mean from time 0,
+// which settles where the run has left its start-up stretch.
 void drawBins(Svg& svg, const Frame& frame, const std::vector<SeriesBin>& bins, const std::string& colour) {
   std::string& out = svg.out;
   out += "<path fill=\"" + colour + "\" fill-opacity=\"0.3\" stroke=\"none\" d=\"";
@@ -285,6 +286,17 @@ void drawBins(Svg& svg, const Frame& frame, const std::vector<SeriesBin>& bins, 
     svg.point(command, frame.x(bin.start), frame.y(bin.mean));
     command = 'L';
     svg.point(command, frame.x(bin.end), frame.y(bin.mean));
+  }
+  out += "\"/>\n";
+  out += "<path fill=\"none\" stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.2\" d=\"";
+  command = 'M';
+  double area = 0.0;
+  for (const SeriesBin& bin : bins) {
+    area += std::isnan(bin.mean) ? 0.0 : bin.mean * (bin.end - bin.start);
+    if (bin.end > 0) {
+      svg.point(command, frame.x(bin.end), frame.y(area / bin.end));
+      command = 'L';
+    }
   }
   out += "\"/>\n";
 }
@@ -435,7 +447,9 @@ void drawLegend(Svg& svg, const PlotRun& run, double y) {
   }
   double x = kLeft;
   if (binned) {
-    x = drawKey(svg, x, y, sampleBand(x, y), "least to most, and time-weighted mean, in each time bin");
+    x = drawKey(svg, x, y, sampleBand(x, y), "least to most, and mean, in each time bin");
+    x = drawKey(svg, x, y, sampleLine(x, y, "stroke=\"" + std::string(kInk) + "\" stroke-width=\"1.2\""),
+                "running mean from 0");
   } else {
     x = drawKey(svg, x, y, sampleLine(x, y, "stroke=\"#555555\" stroke-width=\"1.5\""),
                 "count, step by step");
@@ -443,7 +457,7 @@ void drawLegend(Svg& svg, const PlotRun& run, double y) {
   x = drawKey(svg, x, y, sampleLine(x, y, "stroke=\"#555555\" stroke-dasharray=\"7 4\""),
               "mean over the run");
   drawKey(svg, x, y, sampleLine(x, y, "stroke=\"" + std::string(kInk) + "\" stroke-dasharray=\"2 3\""),
-          "channels of the service point");
+          "channel count");
 }
 
 // The lines under the title: what the picture shows, and why it ends where
