@@ -138,8 +138,9 @@ Ticks ticksUpTo(double top, int target, bool whole, bool beyond = false) {
   return ticks;
 }
 
-// A tick label: plain decimals, thousands of whole counts as "k", and for
-// very large values the shortest scientific form.
+// A tick label: plain decimals, whole numbers with their thousands set
+// apart, thousands of whole counts as "k", and for very large or small
+// values the shortest scientific form.
 std::string tickLabel(double value, const Ticks& ticks, bool whole) {
   if (whole && ticks.step >= 1000 && ticks.step < 1e7 && value != 0) {
     return fixed(value / 1000, std::max(0, 3 - static_cast<int>(std::floor(std::log10(ticks.step))))) + "k";
@@ -148,6 +149,9 @@ std::string tickLabel(double value, const Ticks& ticks, bool whole) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
     return std::string(text, result.ptr);
+  }
+  if (ticks.decimals == 0) {
+    return grouped(static_cast<std::uint64_t>(value));
   }
   return fixed(value, ticks.decimals);
 }
