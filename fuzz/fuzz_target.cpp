@@ -9,7 +9,9 @@
 // tracestat ends with, or, when an entity overflows a list, with the run as
 // it stood before the line where tracestat stops; and the checker's findings
 // must come in line order, add up to its counts and be the same with either
-// scan. A broken oracle traps, so libFuzzer keeps the input.
+// scan; a guarded reading must stop where tracestat stops; and the summary
+// must read the input as the same run, and its report as the same figures.
+// A broken oracle traps, so libFuzzer keeps the input.
 
 #include <charconv>
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include "element_stats.h"
 #include "memory_input.h"
 #include "report.h"
+#include "summary_run.h"
 #include "trace_check.h"
 #include "trace_reader.h"
 
@@ -166,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both scans must give the same findings, word for word.
   require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
           checkTheChecker(bytes, naive, tracestat::bestLineScan()));
+  // A guarded reading stops where tracestat stops and goes on, with the run
+  // as it stood before that line.
+  RunState guarded;
+  tracestat::GuardedRun guard(guarded);
+  in.rewind();
+  require(tracestat::readLines(in.fd(), guard) == tracestat::ReadStatus::endOfInput);
+  require(guard.overflowLine() == naive.overflowLine);
+  require(tracestat::identicalRuns(guarded, naive.overflowLine == 0 ? naive.state : naive.beforeOverflow));
   requireConsistent(state.queueUni);
   requireConsistent(state.queuePak);
   requireConsistent(state.resourceUni);
@@ -182,5 +193,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines += c == '\n' ? 1 : 0;
   }
   require(lines == kReportLines);
+
+  // The summary reads the input as a run, and the report as the same run
+  // to the report's decimals.
+  in.rewind();
+  const tracestat::RunReading reading = tracestat::readRun(in.fd());
+  const tracestat::testing_support::MemoryInput printed(report);
+  const tracestat::RunReading fromReport = tracestat::readRun(printed.fd());
+  require(fromReport.outcome == tracestat::RunReading::Outcome::run && fromReport.fromReport);
+  const tracestat::ReportFigures figures = tracestat::reportFigures(state);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    require(tracestat::formatFigure(fromReport.figures[i]) == tracestat::formatFigure(figures[i]));
+    if (reading.outcome == tracestat::RunReading::Outcome::run && !reading.fromReport) {
+      require(tracestat::formatFigure(reading.figures[i]) == tracestat::formatFigure(figures[i]));
+    }
+  }
+  if (!reading.fromReport) {
+    require((reading.outcome == tracestat::RunReading::Outcome::overflow) == (naive.overflowLine != 0));
+  }
   return 0;
 }

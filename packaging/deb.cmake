@@ -1,7 +1,7 @@
 # The Debian package, written by `cpack -G DEB` (or `cpack`) in a Release
-# build folder: tracestat, tracestat-check and tracestat-plot with their man
-# pages under /usr, with the copyright file and the changelog Debian tools
-# look for.
+# build folder: tracestat, tracestat-check, tracestat-summary and
+# tracestat-plot with their man pages under /usr, with the copyright file and
+# the changelog Debian tools look for.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics report from a queueing-simulation event trace")
@@ -12,9 +12,14 @@ writes a fixed-layout statistics report, in Serbian, to standard output:
 entries, contents, waiting and service times, mean queue lengths and the
 utilisation of each service point. It streams traces of any size in
 constant memory. tracestat-check reads a trace exactly as tracestat does and
-says, line by line, where it will not mean what it seems to. tracestat-plot
-draws the run as one SVG picture: the queues and busy channels over time and
-histograms of the waiting and service times.")
+says, line by line, where it will not mean what it seems to.
+tracestat-summary reads many runs, from their traces or their reports, and
+gives each figure's mean and confidence interval, or the difference of two
+designs, as a table, csv or json. tracestat-plot draws the run as one SVG
+picture: the queues and busy channels over time and histograms of the
+waiting and service times.")
+# The licence: MIT (Expat), as in LICENSE and the copyright file.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER
     "Seed 926e8960 maintainers <maintainers@users.noreply.c-seed-926e8960.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

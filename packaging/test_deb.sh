@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a Debian package of tracestat: unpacks it into a temporary root, runs
-# the worked example through the unpacked binary and compares the report with
-# the golden one, then runs lintian on it.
+# the worked example through the unpacked tracestat and compares the report
+# with the golden one, summarises it with the unpacked tracestat-summary, then
+# runs lintian on it.
 #
 #   packaging/test_deb.sh PACKAGE.deb
 #
@@ -23,6 +24,7 @@ dpkg-deb -x "$package" "$work/root"
 
 for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
             usr/bin/tracestat-check usr/share/man/man1/tracestat-check.1.gz \
+            usr/bin/tracestat-summary usr/share/man/man1/tracestat-summary.1.gz \
             usr/bin/tracestat-plot usr/share/man/man1/tracestat-plot.1.gz \
             usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz; do
   if [ ! -f "$work/root/$file" ]; then
@@ -40,6 +42,14 @@ if [ "$status" -ne 0 ] || ! cmp -s "$repo/tests/cases/worked_example/stdout" "$w
 fi
 echo "test_deb: the packaged tracestat writes the worked example's report"
 
+# The summary of the worked example alone: its simulation time, one run.
+summary=$("$work/root/usr/bin/tracestat-summary" --format csv "$repo/examples/worked.trace")
+if ! grep -qx 'sim_time,Vreme simulacije,1,0,6,,,,,6,6' <<<"$summary"; then
+  echo "test_deb: the packaged tracestat-summary gave this summary of the worked example:" >&2
+  echo "$summary" >&2
+  exit 1
+fi
+echo "test_deb: the packaged tracestat-summary summarises the worked example"
 picture_case=$repo/tests/plot_cases/worked_example_picture
 status=0
 (cd "$picture_case" && "$work/root/usr/bin/tracestat-plot" input) > "$work/picture.svg" || status=$?

@@ -2,9 +2,6 @@
 
 #include <type_traits>
 
-#include "event_table.h"
-#include "trace_line.h"
-
 namespace tracestat {
 namespace {
 
@@ -17,15 +14,7 @@ struct ApplyToRun {
   [[gnu::always_inline]] void operator()(const LineText& text,
                                          std::integral_constant<LineScan, kScan>) const {
     // The name first: a line that is no event needs no numbers.
-    const Event event = findEvent(text);
-    if (event == Event::none) {
-      return;
-    }
-    TraceLine line;
-    if (!readUsualLine<kScan>(text, line)) {
-      line = splitTraceLine(text.text);
-    }
-    applyEvent(state, event, line.id, line.time);
+    applyEventLine<kScan>(state, findEvent(text), text);
   }
 };
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 
+#include "event_table.h"
 #include "line_reader.h"
 #include "run_state.h"
+#include "trace_line.h"
 
 namespace tracestat {
 
@@ -13,5 +17,63 @@ void applyLine(std::string_view text, RunState& state);
 
 // Reads fd with readLines and applies every line to state.
 ReadStatus readTrace(int fd, RunState& state, LineScan scan = bestLineScan());
+
+// Applies a line that readLines handed out, whose name is event, to state.
+// kScan as in readLines.
+template <LineScan kScan>
+[[gnu::always_inline]] inline void applyEventLine(RunState& state, Event event, const LineText& text) {
+  if (event == Event::none) {
+    return;
+  }
+  TraceLine line;
+  if (!readUsualLine<kScan>(text, line)) {
+    line = splitTraceLine(text.text);
+  }
+  applyEvent(state, event, line.id, line.time);
+}
+
+// A sink for readLines that applies every line to a run state as tracestat
+// does, except that where tracestat ends the program without a report, at
+// an entity that would make a list overflow, it stops applying lines and
+// keeps that line's number: for a tool that reads many runs and goes on.
+// The state is then the run as it stood before that line.
+class GuardedRun {
+ public:
+  explicit GuardedRun(RunState& state) noexcept : state_(state) {}
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan>) {
+    ++lines_;
+    if (overflowLine_ != 0) {
+      return;
+    }
+    const Event event = findEvent(text);
+    events_ += event != Event::none ? 1 : 0;
+    if (wouldOverflow(event)) {
+      overflowLine_ = lines_;
+      return;
+    }
+    applyEventLine<kScan>(state_, event, text);
+  }
+
+  // The line that would have overflowed a list; 0 when none did.
+  std::uint64_t overflowLine() const noexcept { return overflowLine_; }
+  // Lines up to that one, or all, whose name is an event.
+  std::uint64_t events() const noexcept { return events_; }
+
+ private:
+  // Events come in pairs, a record's enter before its leave, in the
+  // records' order.
+  bool wouldOverflow(Event event) const noexcept {
+    const auto index = static_cast<int>(event);
+    return event < Event::vsim && index % 2 == 0 &&
+           recordAt(state_, index / 2).list.count == EntityList::kCapacity;
+  }
+
+  RunState& state_;
+  std::uint64_t lines_ = 0;
+  std::uint64_t overflowLine_ = 0;
+  std::uint64_t events_ = 0;
+};
 
 }  // namespace tracestat

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a program (tracestat or tracestat-check) on one case folder and
+# Runs a program (tracestat or one of its tools) on one case folder and
 # compares what it wrote and its exit status with the folder's expectations:
-#   input         the trace on standard input (a folder here makes reading fail)
+#   input         optional: the trace on standard input (a folder here makes
+#                 reading fail); without it standard input is empty
 #   stdout        exact expected standard output; absent when stdout-path is given
 #   stderr        exact expected standard error
 #   status        expected exit status
@@ -24,7 +25,11 @@ if [ -f "$dir/stdout-path" ]; then
   target=$(<"$dir/stdout-path")
 fi
 
-(cd "$dir" && "$bin" "${args[@]}" <input) >"$target" 2>"$work/stderr"
+input=/dev/null
+if [ -e "$dir/input" ]; then
+  input=input
+fi
+(cd "$dir" && "$bin" "${args[@]}" <"$input") >"$target" 2>"$work/stderr"
 status=$?
 
 failed=0

@@ -210,5 +210,43 @@ TEST(ReadTraceDeathTest, TheTwentyFirstEntityEndsTheRunWithStatusOne) {
   EXPECT_EXIT(run(trace), testing::ExitedWithCode(1), "^Greska dodaj id\n$");
 }
 
+// The run and the overflowing line a guarded reading leaves, with every
+// scan the processor has; the scans must agree.
+std::pair<RunState, std::uint64_t> guardedRun(const std::string& trace) {
+  std::vector<std::pair<RunState, std::uint64_t>> byScan;
+  for (const LineScan scan : testing_support::availableLineScans()) {
+    RunState state;
+    GuardedRun sink(state);
+    const testing_support::MemoryInput in(trace);
+    EXPECT_EQ(readLines(in.fd(), sink, scan), ReadStatus::endOfInput);
+    byScan.emplace_back(state, sink.overflowLine());
+  }
+  for (const auto& [state, line] : byScan) {
+    EXPECT_TRUE(identicalRuns(state, byScan.front().first));
+    EXPECT_EQ(line, byScan.front().second);
+  }
+  return byScan.front();
+}
+
+TEST(GuardedRunTest, StopsBeforeTheLineWhereTracestatEndsAndTellsIt) {
+  std::string full = "usal_pak,99,0\nizsal_pak,99,1\n";
+  for (int i = 0; i < EntityList::kCapacity; ++i) {
+    full += "ured_pak," + std::to_string(i) + ",1\n";
+  }
+  // Leaves and an end of run with a full list are no overflow.
+  full += "\nizred_pak,0,2\nured_pak,0,2\nvsim,0,3\n";
+  const auto [state, overflowLine] = guardedRun(full + "ured_pak,20,4\nizred_pak,1,5\nvsim,0,9\n");
+  EXPECT_EQ(overflowLine, 27u);
+  EXPECT_TRUE(identicalRuns(state, run(full)));
+}
+
+TEST(GuardedRunTest, ReadsARunWithoutOverflowAsTracestatDoes) {
+  const std::string trace =
+      "ured_uni,1,0\nizred_uni,1,0\nusal_uni,1,0\nured_pak,4,2.5\r\nx\n\nizsal_uni,1,3.25e0\nvsim,0,6";
+  const auto [state, overflowLine] = guardedRun(trace);
+  EXPECT_EQ(overflowLine, 0u);
+  EXPECT_TRUE(identicalRuns(state, run(trace)));
+}
+
 }  // namespace
 }  // namespace tracestat
