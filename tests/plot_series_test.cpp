@@ -180,7 +180,8 @@ TEST_P(BinnedSeries, EqualsTheExactStepFunctionAndTheReport) {
 INSTANTIATE_TEST_SUITE_P(Traces, BinnedSeries,
                          ::testing::Values(Shape{"a_few_events", 12, 0.5}, Shape{"exact_steps", 3000, 0.5},
                                            Shape{"beyond_the_exact_steps", 40000, 0.5},
-                                           Shape{"many_merges_from_tiny_to_huge_times", 40000, 50.0}),
+                                           Shape{"many_merges_as_times_grow_by_orders_of_magnitude", 40000,
+                                                 50.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StepSeries, MergesInPairsAsTheRunGrows) {
