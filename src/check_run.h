@@ -13,11 +13,6 @@
 
 namespace tracestat {
 
-// The records in the order of the event table's pairs and of the report's
-// blocks: event / 2 is the record an event names, and an even event enters it.
-inline constexpr std::array<std::string_view, kRecords> kRecordNames{
-    "universal queue", "packet queue", "universal service point", "packet service point"};
-
 // The checks of the run as tracestat counts it, line after line, and at the
 // end the verdict on the report that tracestat will write from it.
 class RunChecks {

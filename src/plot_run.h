@@ -13,10 +13,6 @@
 
 namespace tracestat {
 
-// The records' names in plain words, in the report's order.
-inline constexpr std::array<std::string_view, kRecords> kRecordNames{
-    "universal queue", "packet queue", "universal service point", "packet service point"};
-
 // A run as tracestat applies it, with what tracestat-plot draws of it: each
 // record's count over time, and the durations its leaves add to totalTime.
 // Records are in the report's order (see recordAt).
