@@ -7,7 +7,9 @@
 # the same file. The machine may be shared and noisy, so the commands run
 # interleaved, round after round, and each figure is the median of its
 # rounds; the ratios come from one run. tracestat-check is timed in the same
-# rounds on the fixed shape, against tracestat's at most twice its time.
+# rounds on the fixed shape, against tracestat's at most twice its time, and
+# so is tracestat-plot, against at most 1.5 times, with its peak memory on
+# both fixed-shape traces.
 # Before timing, the script checks that tracestat and the awk script print the
 # same report.
 #
@@ -111,12 +113,13 @@ awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
 # need not wait for, or stop at, the test suite, nor touch the build a
 # developer works in.
 cmake --preset default -B build-bench
-cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check
+cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check tracestat-plot
 
 tracestat=build-bench/tracestat
 gen=build-bench/bench/tracestat_gen
 check=build-bench/tracestat-check
-for program in "$tracestat" "$gen" "$check"; do
+plot=build-bench/tracestat-plot
+for program in "$tracestat" "$gen" "$check" "$plot"; do
   if [[ ! -x $program ]]; then
     echo "run.sh: $program was not built (is bench/ added to the top-level CMakeLists.txt?)" >&2
     exit 1
@@ -188,6 +191,7 @@ for ((round = 1; round <= rounds; round++)); do
     timed "tracestat.$shape" "$work/$shape.trace" "$tracestat"
   done
   timed check "$large" "$check" -q -
+  timed plot "$large" "$plot"
   timed awk "$large" "$awk_cmd" -f bench/tracestat.awk
 done
 
@@ -200,6 +204,7 @@ done
   echo "awk $(median "$work/times.awk")"
   echo "memory $(peak_kb "$small") $(peak_kb "$large")"
   echo "check $(median "$work/times.check") $(peak_kb "$large" "$check")"
+  echo "plot $(median "$work/times.plot") $(peak_kb "$small" "$plot") $(peak_kb "$large" "$plot")"
 } > "$work/results"
 awk_path=$(command -v "$awk_cmd")
 awk_real=$(readlink -f "$awk_path" 2> /dev/null || echo "$awk_path")
@@ -211,6 +216,7 @@ awk -v events="$large_events" -v rounds="$rounds" -v awkname="$awk_real" \
   $1 == "awk" { ak = $2 }
   $1 == "memory" { smallKb = $2; largeKb = $3 }
   $1 == "check" { ck = $2; checkKb = $3 }
+  $1 == "plot" { pl = $2; plotSmallKb = $3; plotLargeKb = $4 }
   END {
     printf "\n%d-event traces; wall seconds, median of %d interleaved rounds\n", events, rounds
     printf "  %-12s %8s %8s %10s %9s %9s %9s\n", "shape", "MB", "wc -l", "tracestat", "MB/s", "ns/line", "ratio"
@@ -226,10 +232,14 @@ awk -v events="$large_events" -v rounds="$rounds" -v awkname="$awk_real" \
     printf "awk -f bench/tracestat.awk on the fixed shape: %.3f s, %.1f times tracestat (%s)\n",
       ak, ak / ts["fixed"], awkname
     printf "tracestat-check -q on the fixed shape: %.3f s, %.2f times tracestat\n", ck, ck / ts["fixed"]
+    printf "tracestat-plot on the fixed shape: %.3f s, %.2f times tracestat\n", pl, pl / ts["fixed"]
     printf "peak resident memory of tracestat\n"
     printf "  %-28s %s\n", smallEvents "-event trace", memory(smallKb)
     printf "  %-28s %s\n", events "-event trace", memory(largeKb)
     printf "peak resident memory of tracestat-check\n"
     printf "  %-28s %s\n", events "-event trace", memory(checkKb)
+    printf "peak resident memory of tracestat-plot\n"
+    printf "  %-28s %s\n", smallEvents "-event trace", memory(plotSmallKb)
+    printf "  %-28s %s\n", events "-event trace", memory(plotLargeKb)
   }' "$work/results"
 echo "tracestat and bench/tracestat.awk print identical reports on the $small_events-event trace"

@@ -8,11 +8,12 @@
 // the general road of the usual line; the run state and
 // the report must keep their shape; the checker must end with the very run
 // tracestat ends with, or, when an entity overflows a list, with the run as
-// it stood before the line where tracestat stops; and the checker's findings
+// it stood before the line where tracestat stops; the checker's findings
 // must come in line order, add up to its counts and be the same with either
-// scan; a guarded reading must stop where tracestat stops; and the summary
-// must read the input as the same run, and its report as the same figures.
-// A broken oracle traps, so libFuzzer keeps the input.
+// scan; a check without an error must promise a sound report; a guarded
+// reading must stop where tracestat stops; and the summary must read the
+// input as the same run, and its report as the same figures. A broken oracle
+// traps, so libFuzzer keeps the input.
 
 #include <charconv>
 #include <cstddef>
@@ -145,6 +146,15 @@ std::string checkTheChecker(const std::string& bytes, const NaiveRun& naive, tra
   require(counted[0] == checker.count(tracestat::Severity::error));
   require(counted[1] == checker.count(tracestat::Severity::warning));
   require(counted[2] == checker.count(tracestat::Severity::note));
+  // Without an error, tracestat's report has no inf and no negative figure,
+  // and each of its nan figures is one the checker explained in a note.
+  if (checker.count(tracestat::Severity::error) == 0) {
+    const tracestat::ReportFigures figures = tracestat::reportFigures(naive.state);
+    for (std::size_t place = 0; place < figures.size(); ++place) {
+      const std::string text = tracestat::formatFigure(figures[place]);
+      require(text != "inf" && !text.starts_with('-') && (text != "nan" || checker.explainedNans()[place]));
+    }
+  }
   return output;
 }
 

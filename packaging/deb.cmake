@@ -1,7 +1,7 @@
 # The Debian package, written by `cpack -G DEB` (or `cpack`) in a Release
-# build folder: tracestat, tracestat-check and tracestat-summary with their
-# man pages under /usr, with the copyright file and the changelog Debian
-# tools look for.
+# build folder: tracestat, tracestat-check, tracestat-summary and
+# tracestat-plot with their man pages under /usr, with the copyright file and
+# the changelog Debian tools look for.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics report from a queueing-simulation event trace")
@@ -15,7 +15,9 @@ constant memory. tracestat-check reads a trace exactly as tracestat does and
 says, line by line, where it will not mean what it seems to.
 tracestat-summary reads many runs, from their traces or their reports, and
 gives each figure's mean and confidence interval, or the difference of two
-designs, as a table, csv or json.")
+designs, as a table, csv or json. tracestat-plot draws the run as one SVG
+picture: the queues and busy channels over time and histograms of the
+waiting and service times.")
 # The licence: MIT (Expat), as in LICENSE and the copyright file.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER

@@ -25,6 +25,7 @@ dpkg-deb -x "$package" "$work/root"
 for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
             usr/bin/tracestat-check usr/share/man/man1/tracestat-check.1.gz \
             usr/bin/tracestat-summary usr/share/man/man1/tracestat-summary.1.gz \
+            usr/bin/tracestat-plot usr/share/man/man1/tracestat-plot.1.gz \
             usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz; do
   if [ ! -f "$work/root/$file" ]; then
     echo "test_deb: the package has no /$file" >&2
@@ -49,6 +50,14 @@ if ! grep -qx 'sim_time,Vreme simulacije,1,0,6,,,,,6,6' <<<"$summary"; then
   exit 1
 fi
 echo "test_deb: the packaged tracestat-summary summarises the worked example"
+picture_case=$repo/tests/plot_cases/worked_example_picture
+status=0
+(cd "$picture_case" && "$work/root/usr/bin/tracestat-plot" input) > "$work/picture.svg" || status=$?
+if [ "$status" -ne 0 ] || ! cmp -s "$picture_case/stdout" "$work/picture.svg"; then
+  echo "test_deb: the packaged tracestat-plot gave status $status and another picture of the worked example" >&2
+  exit 1
+fi
+echo "test_deb: the packaged tracestat-plot draws the worked example's picture"
 
 lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$package"
 echo "test_deb: lintian finds no error and no warning"

@@ -1,145 +1,147 @@
 // tracestat-check: reads traces exactly as tracestat does and says, line by
-// line, where one will not mean what it seems to.
-
-#include <fcntl.h>
-#include <unistd.h>
+// line, where one will not mean what it seems to, and whether the report
+// tracestat will write from it means what it seems to.
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <iostream>
-#include <new>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "cli.h"
+#include "escape.h"
 #include "trace_check.h"
 
 namespace {
 
-constexpr std::string_view kProgram = "tracestat-check";
+namespace cli = tracestat::cli;
+
+constexpr cli::Tool kTool{"tracestat-check", TRACESTAT_VERSION};
 
 constexpr int kClean = 0;
 constexpr int kFindings = 1;
-constexpr int kTrouble = 2;
 
-constexpr std::string_view kHelp =
-    "Usage: tracestat-check [OPTION]... [FILE]...\n"
-    "Reads each queueing-simulation trace exactly as tracestat reads it and reports,\n"
-    "line by line, what tracestat will skip, read differently from how it looks,\n"
-    "or count in a way the trace's author may not expect.\n"
-    "With no FILE, or when FILE is -, reads standard input.\n"
-    "\n"
-    "  -q, --quiet           print only the summary line of each trace\n"
-    "      --strict          let warnings, too, make the exit status 1\n"
-    "      --max-per-kind N  print at most N findings of one kind per trace (default 10);\n"
-    "                        the summary counts the rest\n"
-    "  -h, --help            print this help and exit\n"
-    "      --version         print the version and exit\n"
-    "\n"
-    "Findings read FILE:LINE: error|warning|note: message [kind].\n"
-    "Exit status: 0 no error, 1 an error (or a warning with --strict),\n"
-    "2 a wrong option or a trace that could not be read.\n";
+constexpr std::string_view kDescription =
+    "Reads each queueing-simulation trace exactly as tracestat reads it and reports, line by line, what "
+    "tracestat will skip, read differently from how it looks, or count in a way the trace's author may not "
+    "expect, then whether the report tracestat will write from it means what it seems to. With no FILE, or "
+    "when FILE is -, reads standard input.\n"
+    "Findings read FILE:LINE: error|warning|note: message [KIND]; tracestat-check(1) describes every kind.\n"
+    "Exit status: 0 no error, so that tracestat's report means what it seems to; 1 an error (or a warning "
+    "with --strict); 2 a wrong option, a trace that could not be read, or findings that could not be "
+    "written.";
 
 struct Options {
   tracestat::CheckOptions check;
   bool strict = false;
-  bool help = false;
-  bool version = false;
   std::vector<std::string> files;
 };
 
-// Writes the one line a usage or read problem gets.
-void complain(std::string_view what) { std::cerr << kProgram << ": " << what << std::endl; }
-
-std::optional<std::uint64_t> parseCount(std::string_view text) {
+std::optional<std::uint64_t> parseCount(const std::string& text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range && end == text.data() + text.size()) {
+    cli::complain(kTool, "option '--max-per-kind': " + tracestat::escaped(text) + " is too large (at most " +
+                             std::to_string(std::numeric_limits<std::uint64_t>::max()) + ")");
+    return std::nullopt;
+  }
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    cli::complain(kTool, "option '--max-per-kind' needs a number, not '" + tracestat::escaped(text) + "'");
     return std::nullopt;
   }
   return value;
 }
 
-// The options and operands of argv, or nothing after complaining about them.
-std::optional<Options> parseArguments(int argc, char** argv) {
-  Options options;
-  bool operandsOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (operandsOnly || argument == "-" || !argument.starts_with('-')) {
-      options.files.emplace_back(argument);
-    } else if (argument == "--") {
-      operandsOnly = true;
-    } else if (argument == "--quiet") {
-      options.check.quiet = true;
-    } else if (argument == "--strict") {
-      options.strict = true;
-    } else if (argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--max-per-kind" || argument.starts_with("--max-per-kind=")) {
-      std::string_view value;
-      if (argument.size() > std::string_view("--max-per-kind").size()) {
-        value = argument.substr(argument.find('=') + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        complain("option '--max-per-kind' needs a number");
-        return std::nullopt;
-      }
-      const std::optional<std::uint64_t> count = parseCount(value);
-      if (!count) {
-        complain("option '--max-per-kind' needs a number, not '" + std::string(value) + "'");
-        return std::nullopt;
-      }
-      options.check.maxPerKind = *count;
-    } else if (argument.starts_with("--")) {
-      complain("unknown option '" + std::string(argument) + "' (see --help)");
-      return std::nullopt;
-    } else {
-      for (const char letter : argument.substr(1)) {
-        if (letter == 'q') {
-          options.check.quiet = true;
-        } else if (letter == 'h') {
-          options.help = true;
-        } else {
-          complain("unknown option '-" + std::string(1, letter) + "' (see --help)");
-          return std::nullopt;
-        }
-      }
+// Sets the kinds named by an option to setting; false after complaining
+// about a name that is no kind or a kind set twice.
+bool setKinds(Options& options, const std::vector<std::string>& tags, std::string_view option,
+              tracestat::KindSetting setting) {
+  for (const std::string& tag : tags) {
+    const std::optional<tracestat::FindingKind> kind = tracestat::kindOfTag(tag);
+    if (!kind) {
+      cli::complain(kTool, "option '" + std::string(option) + "': no kind of finding is called '" +
+                               tracestat::escaped(tag) + "' (tracestat-check(1) lists them)");
+      return false;
     }
+    tracestat::KindSetting& current = options.check.kinds[static_cast<std::size_t>(*kind)];
+    if (current != tracestat::KindSetting::asFound && current != setting) {
+      cli::complain(kTool, "kind '" + tag + "' is given both to --error and to --disable");
+      return false;
+    }
+    current = setting;
+  }
+  return true;
+}
+
+// The options and operands of argv, or the exit status to end with at once:
+// after the help or the version, or after complaining about the arguments.
+std::variant<Options, int> parseArguments(int argc, char** argv) {
+  Options options;
+  std::string maxPerKind;
+  std::vector<std::string> errorKinds;
+  std::vector<std::string> disabledKinds;
+  CLI::App app{std::string(kDescription)};
+  cli::setUp(app, kTool);
+  app.add_option("FILE", options.files, "a trace; - is standard input")->type_name("");
+  app.add_flag("-q,--quiet", options.check.quiet, "print only the summary line of each trace");
+  app.add_flag("--strict", options.strict, "let warnings, too, make the exit status 1");
+  app.add_option("--error", errorKinds, "make the findings of these kinds errors")
+      ->type_name("KIND[,KIND]")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  app.add_option("--disable", disabledKinds, "neither print nor count the findings of these kinds")
+      ->type_name("KIND[,KIND]")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  app.add_option("--max-per-kind", maxPerKind,
+                 "print at most N findings of one kind per trace (default 10); the summary counts the rest")
+      ->type_name("N");
+  if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
+    return *status;
+  }
+  if (app.count("--max-per-kind") > 0) {
+    const std::optional<std::uint64_t> count = parseCount(maxPerKind);
+    if (!count) {
+      return cli::kTrouble;
+    }
+    options.check.maxPerKind = *count;
+  }
+  if (!setKinds(options, errorKinds, "--error", tracestat::KindSetting::error) ||
+      !setKinds(options, disabledKinds, "--disable", tracestat::KindSetting::off)) {
+    return cli::kTrouble;
   }
   if (options.files.empty()) {
     options.files.emplace_back("-");
+  }
+  // Standard input ends once: a second reading of it would find an empty trace.
+  if (std::ranges::count(options.files, "-") > 1) {
+    cli::complain(kTool, "standard input (-) can be only one of the files (see --help)");
+    return cli::kTrouble;
   }
   return options;
 }
 
 // Checks one trace; returns the exit status it alone would give.
 int checkFile(const std::string& file, const Options& options) {
-  const bool standardInput = file == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = cli::openInput(file);
   if (fd < 0) {
-    complain("cannot open '" + file + "': " + std::strerror(errno));
-    return kTrouble;
+    cli::complain(kTool, cli::cannotOpen(file, errno));
+    return cli::kTrouble;
   }
-  tracestat::TraceChecker checker(std::cout, standardInput ? "<stdin>" : file, options.check);
+  tracestat::TraceChecker checker(std::cout, file == "-" ? "<stdin>" : file, options.check);
   const tracestat::ReadStatus status = tracestat::checkTrace(fd, checker);
   const int readErrno = errno;
-  if (!standardInput) {
-    close(fd);
-  }
+  cli::closeInput(fd);
   if (status == tracestat::ReadStatus::readError) {
     std::cout.flush();
-    complain("cannot read '" + (standardInput ? std::string("<stdin>") : file) +
-             "': " + std::strerror(readErrno));
-    return kTrouble;
+    cli::complain(kTool, cli::cannotRead(file, readErrno));
+    return cli::kTrouble;
   }
   checker.writeSummary();
   return checker.failed(options.strict) ? kFindings : kClean;
@@ -148,32 +150,14 @@ int checkFile(const std::string& file, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Where memory runs out, a thrown bad_alloc may find none either and abort
-  // the program; end with one line instead, like every other trouble.
-  std::set_new_handler([] {
-    std::fputs("tracestat-check: out of memory\n", stderr);
-    std::exit(kTrouble);
-  });
-  const std::optional<Options> options = parseArguments(argc, argv);
-  if (!options) {
-    return kTrouble;
+  const std::variant<Options, int> parsed = parseArguments(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) {
+    return *status;
   }
-  if (options->help) {
-    std::cout << kHelp;
-    return kClean;
-  }
-  if (options->version) {
-    std::cout << kProgram << ' ' << TRACESTAT_VERSION << '\n';
-    return kClean;
-  }
+  const Options& options = std::get<Options>(parsed);
   int status = kClean;
-  for (const std::string& file : options->files) {
-    status = std::max(status, checkFile(file, *options));
+  for (const std::string& file : options.files) {
+    status = std::max(status, checkFile(file, options));
   }
-  std::cout.flush();
-  if (!std::cout) {
-    complain("cannot write the findings");
-    return kTrouble;
-  }
-  return status;
+  return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;
 }

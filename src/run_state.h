@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include "element_stats.h"
 
@@ -21,6 +23,12 @@ struct RunState {
 
 inline constexpr int kRecords = 4;
 
+// The records' names in plain words, in the report's order, which is also
+// the order of the event table's pairs: event / 2 is the record an event
+// names.
+inline constexpr std::array<std::string_view, kRecords> kRecordNames{
+    "universal queue", "packet queue", "universal service point", "packet service point"};
+
 // The records in the report's order: queueUni, queuePak, resourceUni,
 // resourcePak.
 inline ElementStats& recordAt(RunState& state, int record) {
@@ -34,6 +42,10 @@ inline ElementStats& recordAt(RunState& state, int record) {
     default:
       return state.resourcePak;
   }
+}
+
+inline const ElementStats& recordAt(const RunState& state, int record) {
+  return recordAt(const_cast<RunState&>(state), record);
 }
 
 namespace detail {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "plot_run.h"
+
+namespace tracestat {
+
+// The binned counts of a finished run as CSV: the header
+// "series,start,end,min,max,mean", then one line a bin, the records in the
+// report's order, each one's bins in time order; numbers in their shortest
+// round-trip form.
+std::string binsCsv(const PlotRun& run);
+
+// A double in its shortest round-trip form ("nan" and "inf" for those).
+void appendShortest(std::string& out, double value);
+
+}  // namespace tracestat
