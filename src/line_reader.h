@@ -36,9 +36,6 @@ struct LineText {
   bool cut = false;             // the line ran on beyond 1023 characters before any NUL
   bool nul = false;             // a NUL ended the text
   bool carriageReturn = false;  // one carriage return was taken off the end of the text
-  // Bit i tells whether byte i of the text is a decimal digit, for the
-  // first kLineWindow bytes; bits beyond the text tell nothing.
-  std::uint64_t digits = 0;
 
   // The characters before the first comma: the event name.
   std::string_view name() const { return text.substr(0, comma1); }
@@ -46,7 +43,7 @@ struct LineText {
 
 enum class ReadStatus { endOfInput, readError };
 
-// How readLines finds line ends, commas and digits: with AVX2 where the
+// How readLines finds line ends and commas: with AVX2 where the
 // processor has it, or with portable code. Both hand out the same lines.
 enum class LineScan { portable, avx2 };
 
@@ -68,11 +65,10 @@ char* readBlock() noexcept;
 long readInput(int fd, char* at, std::size_t room) noexcept;
 
 // Bit i tells whether byte i of the kLineWindow at p is a line end (a newline
-// or a NUL), a comma, a digit.
+// or a NUL), a comma.
 struct WindowMasks {
   std::uint64_t ends;
   std::uint64_t commas;
-  std::uint64_t digits;
 };
 
 // The window's first half, which holds the usual line whole.
@@ -80,8 +76,7 @@ inline constexpr std::size_t kHalfWindow = kLineWindow / 2;
 
 // The masks of the window at p from those of its halves.
 inline WindowMasks joinHalves(const WindowMasks& low, const WindowMasks& high) {
-  return {low.ends | high.ends << kHalfWindow, low.commas | high.commas << kHalfWindow,
-          low.digits | high.digits << kHalfWindow};
+  return {low.ends | high.ends << kHalfWindow, low.commas | high.commas << kHalfWindow};
 }
 
 struct PortableWindow {
@@ -89,13 +84,22 @@ struct PortableWindow {
 
   // The masks of the first count bytes at p.
   static WindowMasks scanBytes(const char* p, std::size_t count) noexcept {
-    WindowMasks masks{0, 0, 0};
+    WindowMasks masks{0, 0};
     for (std::size_t i = 0; i < count; ++i) {
       masks.ends |= std::uint64_t{p[i] == '\n' || p[i] == '\0'} << i;
       masks.commas |= std::uint64_t{p[i] == ','} << i;
-      masks.digits |= std::uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
     }
     return masks;
+  }
+
+  // Bit i tells whether byte i of the count < kLineWindow at p is a decimal
+  // digit.
+  static std::uint64_t digits(const char* p, std::size_t count) noexcept {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      mask |= std::uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
+    }
+    return mask;
   }
 
   static WindowMasks scan(const char* p) noexcept { return scanBytes(p, kLineWindow); }
@@ -142,8 +146,15 @@ struct Avx2Window {
   [[TRACESTAT_AVX2]] static inline WindowMasks scan(const char* p) noexcept {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ','),
-            bits(isDigit(low), isDigit(high))};
+    return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ',')};
+  }
+
+  // The same as PortableWindow::digits, for the whole window, with bits
+  // beyond count that tell nothing.
+  [[TRACESTAT_AVX2]] static inline std::uint64_t digits(const char* p, std::size_t) noexcept {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return bits(isDigit(low), isDigit(high));
   }
 
   [[TRACESTAT_AVX2, gnu::always_inline]] static inline std::uint64_t halfBits(__m256i half) noexcept {
@@ -152,11 +163,23 @@ struct Avx2Window {
 
   [[TRACESTAT_AVX2]] static inline WindowMasks scanHalf(const char* p) noexcept {
     const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return {halfBits(isLineEnd(half)), halfBits(_mm256_cmpeq_epi8(half, _mm256_set1_epi8(','))),
-            halfBits(isDigit(half))};
+    return {halfBits(isLineEnd(half)), halfBits(_mm256_cmpeq_epi8(half, _mm256_set1_epi8(',')))};
   }
 };
 #endif
+
+// Bit i tells whether byte i of the size < kLineWindow at p is a decimal
+// digit; bits at and beyond size tell nothing. The scan leaves digits to the
+// readers that need them, which the usual line does not.
+template <LineScan kScan>
+[[gnu::always_inline]] inline std::uint64_t digitMask(const char* p, std::size_t size) {
+#if defined(__x86_64__)
+  if constexpr (kScan == LineScan::avx2) {
+    return Avx2Window::digits(p, size);
+  }
+#endif
+  return PortableWindow::digits(p, size);
+}
 
 // The first match of c in the text of the given length, or length.
 inline std::size_t findIn(const char* text, std::size_t length, char c) {
@@ -177,7 +200,6 @@ inline void windowCommas(LineText& line, std::uint64_t commas, std::size_t size)
 // when the window held the line end (looked), else the text is searched.
 inline LineText lineText(const char* p, std::size_t length, bool nul, const WindowMasks& masks, bool looked) {
   LineText line;
-  line.digits = masks.digits;
   line.cut = length > kMaxLineLength;
   line.nul = nul && !line.cut;
   std::size_t size = line.cut ? kMaxLineLength : length;
@@ -245,7 +267,6 @@ template <typename Window, typename Sink>
       return p;
     }
     LineText line;
-    line.digits = masks.digits;
     line.carriageReturn = length != 0 && p[length - 1] == '\r';
     const std::size_t size = length - (line.carriageReturn ? 1 : 0);
     line.text = {p, size};

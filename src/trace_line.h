@@ -152,7 +152,7 @@ enum class QuickRead {
 // The usual lines the inlined reading leaves: with an exponent after the
 // mantissa, with more digits in a field than its words take, or with a time
 // the digits alone cannot settle, in the text of the given size at p, with
-// the given commas and digits (as in LineText). Out of line, and with every
+// the given commas (as in LineText) and digits (as digitMask gives them). Out of line, and with every
 // argument in a register and the line as the result, so that the inlined
 // reading keeps its values in registers.
 std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits,
@@ -253,9 +253,11 @@ template <bool kScaled>
 #endif
 
 // The reading of the usual line that calls nothing: the line's fields into
-// line when it returns read; line is unchanged otherwise.
+// line when it returns read; line is unchanged otherwise. When it returns
+// more, digits holds the text's digit mask, as digitMask gives it.
 template <LineScan kScan>
-[[gnu::always_inline]] inline QuickRead readQuickly(const LineText& text, TraceLine& line) noexcept {
+[[gnu::always_inline]] inline QuickRead readQuickly(const LineText& text, TraceLine& line,
+                                                    std::uint64_t& digits) noexcept {
   if constexpr (std::endian::native != std::endian::little) {
     return QuickRead::other;  // the word-at-a-time digit reading takes the first digit from the lowest byte
   }
@@ -280,7 +282,7 @@ template <LineScan kScan>
   // Which bytes are digits is known for the whole text: the shape is checked
   // with bit operations on the bytes after the name that are no digits, and
   // the digits are then read without a test.
-  const std::uint64_t digits = text.digits;
+  digits = digitMask<kScan>(p, size);
   std::uint64_t others = bitRange(c1 + 1, size) & ~digits;
   constexpr std::size_t kMaxIdDigits = 9;  // always inside the 32-bit range
   const std::size_t idDigits = c2 - c1 - 1;
@@ -333,7 +335,8 @@ template <LineScan kScan>
 
 template <LineScan kScan>
 [[gnu::always_inline]] inline bool readUsualLine(const LineText& text, TraceLine& line) noexcept {
-  switch (detail::readQuickly<kScan>(text, line)) {
+  std::uint64_t digits = 0;
+  switch (detail::readQuickly<kScan>(text, line, digits)) {
     case detail::QuickRead::read:
       return true;
     case detail::QuickRead::other:
@@ -342,7 +345,7 @@ template <LineScan kScan>
       break;
   }
   const std::optional<TraceLine> longLine =
-      detail::readLongUsualLine(text.text.data(), text.text.size(), text.digits, text.comma1, text.comma2);
+      detail::readLongUsualLine(text.text.data(), text.text.size(), digits, text.comma1, text.comma2);
   line = longLine.value_or(line);
   return longLine.has_value();
 }

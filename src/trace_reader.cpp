@@ -19,7 +19,8 @@ struct ApplyToRun {
       return true;
     }
     TraceLine line;
-    return detail::readQuickly<kScan>(text, line) == detail::QuickRead::read &&
+    std::uint64_t digits = 0;
+    return detail::readQuickly<kScan>(text, line, digits) == detail::QuickRead::read &&
            applyEventUnlessFull(state, event, line.id, line.time);
   }
 
