@@ -50,25 +50,39 @@ inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, doub
 // Inline: the reading loop calls these for every line.
 namespace detail {
 
-// A name's first eight bytes, in the order they have in memory, as one word;
-// a shorter name is padded with zero bytes.
-constexpr std::uint64_t nameWord(std::string_view name) {
+// Eight bytes of text, in the order they have in memory, as one word;
+// fewer are padded with zero bytes.
+constexpr std::uint64_t textWord(std::string_view text) {
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < 8 && i < name.size(); ++i) {
+  for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
     const int shift =
         std::endian::native == std::endian::little ? 8 * static_cast<int>(i) : 56 - 8 * static_cast<int>(i);
-    word |= std::uint64_t{static_cast<unsigned char>(name[i])} << shift;
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
   }
   return word;
+}
+
+// A name is compared together with the comma after it, as the first 16
+// bytes of "name," padded with zero bytes: a longer or shorter name differs
+// from it where one of the two has the comma, so no length is compared.
+// Every event's name is shorter than that.
+constexpr std::size_t kNameBytes = 16;
+
+struct NameWords {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+// The zero-padded bytes of a text shorter than kNameBytes.
+constexpr NameWords nameWords(std::string_view text) {
+  return {textWord(text), textWord(text.size() > 8 ? text.substr(8) : std::string_view())};
 }
 
 // The names are told apart by a hash of their first eight bytes into one of
 // 16 slots, with one comparison to confirm: no branch depends on which
 // event a line has.
 struct NameSlot {
-  std::uint64_t word = 0;
-  std::size_t size = 0;  // 0: no event hashes here
-  char ninth = '\0';
+  NameWords words;  // all zero: no event hashes here
   Event event = Event::none;
 };
 
@@ -76,6 +90,15 @@ constexpr int kSlotBits = 4;
 
 constexpr std::size_t slotOf(std::uint64_t word, std::uint64_t multiplier) {
   return static_cast<std::size_t>((word * multiplier) >> (64 - kSlotBits));
+}
+
+constexpr NameWords withComma(std::string_view name) {
+  char text[kNameBytes]{};
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    text[i] = name[i];
+  }
+  text[name.size()] = ',';
+  return nameWords({text, name.size() + 1});
 }
 
 // The first odd multiplier, from a fixed sequence, that gives each name a
@@ -88,7 +111,7 @@ constexpr std::uint64_t kNameMultiplier = [] {
     std::uint32_t used = 0;
     bool distinct = true;
     for (const std::string_view name : kEventNames) {
-      const std::uint32_t bit = std::uint32_t{1} << slotOf(nameWord(name), multiplier);
+      const std::uint32_t bit = std::uint32_t{1} << slotOf(withComma(name).low, multiplier);
       distinct = distinct && (used & bit) == 0;
       used |= bit;
     }
@@ -101,45 +124,68 @@ constexpr std::uint64_t kNameMultiplier = [] {
 constexpr std::array<NameSlot, std::size_t{1} << kSlotBits> kNameSlots = [] {
   std::array<NameSlot, std::size_t{1} << kSlotBits> slots{};
   for (std::size_t i = 0; i < kEventNames.size(); ++i) {
-    const std::string_view name = kEventNames[i];
-    slots[slotOf(nameWord(name), kNameMultiplier)] = {
-        nameWord(name), name.size(), name.size() > 8 ? name[8] : '\0', static_cast<Event>(i)};
+    const NameWords words = withComma(kEventNames[i]);
+    slots[slotOf(words.low, kNameMultiplier)] = {words, static_cast<Event>(i)};
   }
   return slots;
 }();
 
-// The first count bytes of a word, in memory order.
-constexpr std::array<std::uint64_t, 9> kNameBytes = [] {
-  std::array<std::uint64_t, 9> masks{};
-  for (std::size_t count = 0; count < masks.size(); ++count) {
-    masks[count] = nameWord(std::string_view("\xff\xff\xff\xff\xff\xff\xff\xff", count));
+// For each count - 1 < kNameBytes, the first count bytes of the name words.
+constexpr std::array<NameWords, kNameBytes> kNameMasks = [] {
+  std::array<NameWords, kNameBytes> masks{};
+  for (std::size_t count = 1; count <= kNameBytes; ++count) {
+    masks[count - 1] = nameWords(
+        std::string_view("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", count));
   }
   return masks;
 }();
 
-// The event named by the size bytes at name, of which nine may be read
-// whatever the size.
+// The event named by the size bytes at name, which hold no comma and are
+// followed by one unless size >= kNameBytes; kNameBytes bytes at name may
+// be read whatever the size.
 inline Event eventAt(const char* name, std::size_t size) {
-  std::uint64_t word;
-  std::memcpy(&word, name, sizeof word);
-  // Only the name's own bytes count; those after it are made zero, as in
-  // nameWord.
-  word &= kNameBytes[size < 8 ? size : 8];
-  const NameSlot& slot = kNameSlots[slotOf(word, kNameMultiplier)];
-  const bool match = (slot.word == word) & (slot.size == size) & ((size < 9) | (slot.ninth == name[8]));
-  return match ? slot.event : Event::none;
+  // The name's own bytes and its comma; those after it are made zero, as in
+  // the slots. A longer name keeps kNameBytes bytes, of which no comma, and
+  // so matches no slot.
+  const NameWords& mask = kNameMasks[size < kNameBytes - 1 ? size : kNameBytes - 1];
+  std::uint64_t low;
+  std::uint64_t high;
+  std::memcpy(&low, name, sizeof low);
+  std::memcpy(&high, name + 8, sizeof high);
+  low &= mask.low;
+  high &= mask.high;
+  const NameSlot& slot = kNameSlots[slotOf(low, kNameMultiplier)];
+  return (slot.words.low == low) & (slot.words.high == high) ? slot.event : Event::none;
+}
+
+// The same for a name with no comma after it, in a text of at least
+// kNameBytes readable bytes: a copy of them with the comma put in.
+inline Event eventBeforeNoComma(const char* name, std::size_t size) {
+  if (size >= kNameBytes) {
+    return Event::none;
+  }
+  char copy[kNameBytes];
+  std::memcpy(copy, name, sizeof copy);
+  copy[size] = ',';
+  return eventAt(copy, size);
 }
 
 }  // namespace detail
 
 inline Event findEvent(std::string_view name) noexcept {
-  char copy[9]{};
-  std::memcpy(copy, name.data(), name.size() < sizeof copy ? name.size() : sizeof copy);
-  return detail::eventAt(copy, name.size());
+  if (name.size() >= detail::kNameBytes) {
+    return Event::none;
+  }
+  char copy[detail::kNameBytes]{};
+  std::memcpy(copy, name.data(), name.size());
+  // A comma inside the name is kept, and makes it no event.
+  return detail::eventBeforeNoComma(copy, name.size());
 }
 
 inline Event findEvent(const LineText& text) noexcept {
-  return detail::eventAt(text.text.data(), text.comma1);
+  const char* const name = text.text.data();
+  return text.comma1 == text.text.size() ? detail::eventBeforeNoComma(name, text.comma1)
+                                         : detail::eventAt(name, text.comma1);
 }
 
 namespace detail {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "line_reader.h"
 
 namespace tracestat {
 namespace {
@@ -14,9 +19,9 @@ TEST(FindEventTest, EveryNameFindsItsOwnEvent) {
 }
 
 TEST(FindEventTest, NearNamesAreNoEvent) {
-  for (const char* name : {"", "vsi", "vsimm", "Vsim", "ured_Uni", "URED_UNI", "ured_uni ", " ured_uni",
-                           "ured_un", "ured_unii", "izred_unj", "izred_pa", "izred_pakk", "ured_uni\r",
-                           "izsal_pai", "usal_uni,"}) {
+  for (const char* name :
+       {"", "vsi", "vsimm", "Vsim", "ured_Uni", "URED_UNI", "ured_uni ", " ured_uni", "ured_un", "ured_unii",
+        "izred_unj", "izred_pa", "izred_pakk", "ured_uni\r", "izsal_pai", "usal_uni,"}) {
     EXPECT_EQ(findEvent(name), Event::none) << '"' << name << '"';
   }
 }
@@ -24,6 +29,38 @@ TEST(FindEventTest, NearNamesAreNoEvent) {
 TEST(FindEventTest, ANulInsideTheNameIsPartOfIt) {
   EXPECT_EQ(findEvent(std::string_view("vsim\0", 5)), Event::none);
   EXPECT_EQ(findEvent(std::string_view("ured\0uni", 8)), Event::none);
+}
+
+// A line's name is read with the bytes after it, which lie in the line's
+// padding when the text is short.
+TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
+  struct Case {
+    std::string_view text;
+    Event event;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"vsim,1,2.5", Event::vsim},
+           {"vsim", Event::vsim},
+           {"vsim,", Event::vsim},
+           {"izsal_pak,7,1", Event::izsalPak},
+           {"izsal_pak", Event::izsalPak},
+           {"izsal_pa,k,1", Event::none},
+           {"izsal_pakk,1,2", Event::none},
+           {"vsi", Event::none},
+           {"", Event::none},
+           {",1,2", Event::none},
+           {"stanje_modela,1,2", Event::none},
+           {"fifteen_chars__,1,2", Event::none},
+           {"sixteen_chars___,1,2", Event::none},
+           {"a name of many more characters than sixteen", Event::none},
+       }) {
+    std::vector<char> padded(kLinePadding + c.text.size() + kLinePadding, 'x');
+    std::copy(c.text.begin(), c.text.end(), padded.begin() + kLinePadding);
+    LineText line;
+    line.text = {padded.data() + kLinePadding, c.text.size()};
+    line.comma1 = std::min(c.text.find(','), c.text.size());
+    EXPECT_EQ(findEvent(line), c.event) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace
