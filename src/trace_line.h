@@ -159,22 +159,49 @@ std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std:
                                            std::size_t c1, std::size_t c2) noexcept;
 
 #if defined(__x86_64__)
-// For each count of fraction digits f < 16 the byte shuffle that drops a
-// point with f digits after it from the 16 bytes that end a time, moving
-// what precedes the point one byte on; entry 16, for a time without a
-// point, keeps every byte.
+// For each place of a point in the 16 bytes that end a time, the byte
+// shuffle that drops it, moving what precedes it one byte on; entry 16, for
+// a time without a point, keeps every byte.
 inline constexpr std::array<std::array<std::uint8_t, 16>, 17> kDropPoint = [] {
   std::array<std::array<std::uint8_t, 16>, 17> shuffles{};
-  for (std::size_t f = 0; f <= 16; ++f) {
-    const std::size_t point = 15 - f;  // for f == 16, no byte
+  for (std::size_t point = 0; point <= 16; ++point) {
     for (std::size_t i = 0; i < 16; ++i) {
-      shuffles[f][i] = f == 16 || i > point ? static_cast<std::uint8_t>(i)
-                       : i == 0             ? std::uint8_t{0x80}  // zero
-                                            : static_cast<std::uint8_t>(i - 1);
+      shuffles[point][i] = point == 16 || i > point ? static_cast<std::uint8_t>(i)
+                           : i == 0                 ? std::uint8_t{0x80}  // zero
+                                                    : static_cast<std::uint8_t>(i - 1);
     }
   }
   return shuffles;
 }();
+
+// 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
+inline constexpr std::array<std::uint8_t, 32> kLastBytes = [] {
+  std::array<std::uint8_t, 32> bytes{};
+  for (std::size_t i = 16; i < 32; ++i) {
+    bytes[i] = 0xFF;
+  }
+  return bytes;
+}();
+
+// The byte constants of the one-register reading, each repeated over 32
+// bytes. Defined out of line, so that they stay in memory, where the
+// instructions take them as operands: the reading loop has no register to
+// keep them in, and built in place each costs three instructions a line.
+struct alignas(32) OneRegisterConstants {
+  std::array<char, 32> points;  // '.'
+  std::array<char, 32> zeros;   // '0'
+  std::array<char, 32> above9;  // 118, which takes a byte above 9 to the top bit
+};
+extern const OneRegisterConstants kOneRegisterConstants;
+
+[[TRACESTAT_AVX2, gnu::always_inline]] inline __m256i repeated(const std::array<char, 32>& bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
+}
+
+// The 16 bytes of which the last count are ones; count <= 16.
+[[TRACESTAT_AVX2, gnu::always_inline]] inline __m128i lastBytes(std::size_t count) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + count));
+}
 
 // The usual line of short fields in one 256-bit register: the identifier's
 // 1 to 9 characters right-aligned in the low half, the time's 1 to 16 with
@@ -207,27 +234,25 @@ template <bool kScaled>
   }
   const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
   const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
-  const auto points =
-      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(timeBytes, _mm_set1_epi8('.')))) &
-      (0xFFFFu << (16 - timeSize));
+  const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpeq_epi8(timeBytes, _mm256_castsi256_si128(repeated(kOneRegisterConstants.points))),
+                    lastBytes(timeSize))));
   if ((points & (points - 1)) != 0) {
     return false;
   }
-  const std::size_t fractionDigits =
-      points == 0 ? 0 : 15 - static_cast<std::size_t>(std::countr_zero(points));
+  // 16 for no point.
+  const auto point = static_cast<std::size_t>(std::countr_zero(points | 0x10000));
+  const std::size_t fractionDigits = points == 0 ? 0 : 15 - point;
   const std::size_t timeDigits = timeSize - (points == 0 ? 0 : 1);
-  const __m256i shuffle = _mm256_set_m128i(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[points == 0 ? 16 : fractionDigits].data())),
-      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m256i shuffle =
+      _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[point].data())),
+                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   const __m256i bytes = _mm256_shuffle_epi8(_mm256_set_m128i(timeBytes, idBytes), shuffle);
-  // Byte i of a half belongs to its field when i > 15 - the field's digits.
-  const __m256i inField =
-      _mm256_cmpgt_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4,
-                                         5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                        _mm256_set_m128i(_mm_set1_epi8(static_cast<char>(15 - static_cast<int>(timeDigits))),
-                                         _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(idDigits)))));
-  const __m256i values = _mm256_and_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), inField);
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)) != -1 ||
+  const __m256i inField = _mm256_set_m128i(lastBytes(timeDigits), lastBytes(idDigits));
+  const __m256i values =
+      _mm256_and_si256(_mm256_sub_epi8(bytes, repeated(kOneRegisterConstants.zeros)), inField);
+  // A byte above 9 reaches the top bit when 118 is added, saturating.
+  if (_mm256_movemask_epi8(_mm256_adds_epu8(values, repeated(kOneRegisterConstants.above9))) != 0 ||
       timeDigits == 0) {
     return false;
   }
