@@ -19,9 +19,7 @@ struct ApplyToRun {
       return true;
     }
     TraceLine line;
-    std::uint64_t digits = 0;
-    return detail::readQuickly<kScan>(text, line, digits) == detail::QuickRead::read &&
-           applyEventUnlessFull(state, event, line.id, line.time);
+    return readUsualLine<kScan>(text, line) && applyEventUnlessFull(state, event, line.id, line.time);
   }
 
   template <LineScan kScan>
