@@ -84,6 +84,11 @@ struct CheckEachLine {
                                          std::integral_constant<LineScan, kScan>) const {
     checker.checkLine<kScan>(line);
   }
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& line, std::integral_constant<LineScan, kScan>) const {
+    return checker.checkUsualLine<kScan>(line);
+  }
 };
 
 }  // namespace

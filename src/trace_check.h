@@ -31,21 +31,29 @@ class TraceChecker {
   // readLines. The usual line takes an inline road, like tracestat's.
   template <LineScan kScan = LineScan::portable>
   [[gnu::always_inline]] void checkLine(const LineText& line) {
+    if (checkUsualLine<kScan>(line)) {
+      return;
+    }
     findings_.atLine(findings_.line() + 1);
-    if (run_.overflowLine() != 0) {
-      return;
+    if (run_.overflowLine() == 0) {
+      checkUnusualLine(line);
     }
-    // The usual line, with an event name, plain numbers and a time that is
-    // neither zero (which might be an underflow) nor beyond a double, holds
-    // nothing to report on its own.
+  }
+  // The same for the usual line alone, an event with plain numbers and a
+  // time that is neither zero (which might be an underflow) nor beyond a
+  // double, which holds nothing to report on its own: returns false, having
+  // changed nothing, for any other line; readLines' fast road.
+  template <LineScan kScan = LineScan::portable>
+  [[gnu::always_inline]] bool checkUsualLine(const LineText& line) {
     TraceLine fields;
-    if (const Event event = findEvent(line); event != Event::none && !line.cut && !line.nul &&
-                                             readUsualLine<kScan>(line, fields) &&
-                                             std::isfinite(fields.time) && fields.time != 0.0) {
-      run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
-      return;
+    const Event event = findEvent(line);
+    if (event == Event::none || line.cut || line.nul || run_.overflowLine() != 0 ||
+        !readUsualLine<kScan>(line, fields) || !std::isfinite(fields.time) || fields.time == 0.0) {
+      return false;
     }
-    checkUnusualLine(line);
+    findings_.atLine(findings_.line() + 1);
+    run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
+    return true;
   }
   // The checks that need the whole trace; call once, after the last line.
   void finish() { run_.finish(findings_); }
