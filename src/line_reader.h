@@ -267,7 +267,9 @@ template <typename Window, typename Sink>
       return p;
     }
     LineText line;
-    line.carriageReturn = length != 0 && p[length - 1] == '\r';
+    // Before a line lies the newline of the one before it, or the zero
+    // padding before the block: an empty line finds no carriage return.
+    line.carriageReturn = p[length - 1] == '\r';
     const std::size_t size = length - (line.carriageReturn ? 1 : 0);
     line.text = {p, size};
     windowCommas(line, masks.commas, size);
