@@ -174,6 +174,17 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 17> kDropPoint = [] {
   return shuffles;
 }();
 
+// For each place of a point as in kDropPoint, ten to the power of the
+// fraction digits after it.
+inline constexpr std::array<double, 17> kPointDivisors = [] {
+  std::array<double, 17> divisors{};
+  for (std::size_t point = 0; point < 16; ++point) {
+    divisors[point] = kExactPowersOfTen[15 - point];
+  }
+  divisors[16] = 1.0;
+  return divisors;
+}();
+
 // 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
 inline constexpr std::array<std::uint8_t, 32> kLastBytes = [] {
   std::array<std::uint8_t, 32> bytes{};
@@ -234,26 +245,26 @@ template <bool kScaled>
   }
   const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
   const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
-  const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(
-      _mm_and_si128(_mm_cmpeq_epi8(timeBytes, _mm256_castsi256_si128(repeated(kOneRegisterConstants.points))),
-                    lastBytes(timeSize))));
-  if ((points & (points - 1)) != 0) {
+  const __m128i timeField = lastBytes(timeSize);
+  const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpeq_epi8(timeBytes, _mm256_castsi256_si128(repeated(kOneRegisterConstants.points))), timeField)));
+  // A time of a point alone has no digits.
+  if ((points & (points - 1)) != 0 || (timeSize == 1 && points != 0)) {
     return false;
   }
   // 16 for no point.
   const auto point = static_cast<std::size_t>(std::countr_zero(points | 0x10000));
-  const std::size_t fractionDigits = points == 0 ? 0 : 15 - point;
-  const std::size_t timeDigits = timeSize - (points == 0 ? 0 : 1);
+  // Each field's bytes less '0', the point's among them, and zeros before
+  // them; the shuffle then drops the point, moving what precedes it one on.
+  const __m256i fields = _mm256_and_si256(
+      _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kOneRegisterConstants.zeros)),
+      _mm256_set_m128i(timeField, lastBytes(idDigits)));
   const __m256i shuffle =
       _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[point].data())),
                        _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const __m256i bytes = _mm256_shuffle_epi8(_mm256_set_m128i(timeBytes, idBytes), shuffle);
-  const __m256i inField = _mm256_set_m128i(lastBytes(timeDigits), lastBytes(idDigits));
-  const __m256i values =
-      _mm256_and_si256(_mm256_sub_epi8(bytes, repeated(kOneRegisterConstants.zeros)), inField);
+  const __m256i values = _mm256_shuffle_epi8(fields, shuffle);
   // A byte above 9 reaches the top bit when 118 is added, saturating.
-  if (_mm256_movemask_epi8(_mm256_adds_epu8(values, repeated(kOneRegisterConstants.above9))) != 0 ||
-      timeDigits == 0) {
+  if (_mm256_movemask_epi8(_mm256_adds_epu8(values, repeated(kOneRegisterConstants.above9))) != 0) {
     return false;
   }
   const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x010A));       // 10, 1
@@ -264,8 +275,9 @@ template <bool kScaled>
   const auto time = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
   // The first eight digits of a half, then the last eight.
   const std::uint64_t significand = (time & 0xFFFFFFFF) * kPowersOfTen[8] + (time >> 32);
-  double value = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
-  if (kScaled && !pairValue(significand, exponent - static_cast<int>(fractionDigits), value)) {
+  double value = static_cast<double>(significand) / kPointDivisors[point];
+  if (kScaled &&
+      !pairValue(significand, exponent - (points == 0 ? 0 : 15 - static_cast<int>(point)), value)) {
     return false;
   }
   line.id = static_cast<EntityId>((id & 0xFFFFFFFF) * kPowersOfTen[8] + (id >> 32));
