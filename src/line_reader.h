@@ -127,10 +127,10 @@ struct Avx2Window {
     return bits(_mm256_cmpeq_epi8(low, wanted), _mm256_cmpeq_epi8(high, wanted));
   }
 
-  // A byte is a digit when, less '0', it is at most 9 as an unsigned byte.
-  [[TRACESTAT_AVX2, gnu::always_inline]] static inline __m256i isDigit(__m256i bytes) noexcept {
-    const __m256i value = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(value, _mm256_set1_epi8(9)), value);
+  // A byte is no digit when, less '0' and with 118 added, saturating, it
+  // reaches the top bit: when less '0' it is above 9 as an unsigned byte.
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline __m256i noDigit(__m256i bytes) noexcept {
+    return _mm256_adds_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), _mm256_set1_epi8(118));
   }
 
   // A byte is a newline or a NUL when it equals the entry its low four bits
@@ -154,7 +154,7 @@ struct Avx2Window {
   [[TRACESTAT_AVX2]] static inline std::uint64_t digits(const char* p, std::size_t) noexcept {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return bits(isDigit(low), isDigit(high));
+    return ~bits(noDigit(low), noDigit(high));
   }
 
   [[TRACESTAT_AVX2, gnu::always_inline]] static inline std::uint64_t halfBits(__m256i half) noexcept {
