@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,9 +87,7 @@ int main(int argc, char** argv) {
                   "the first group's files come before --vs, the second group's right after it (see --help)");
     return cli::kTrouble;
   }
-  request.format = format == "csv"    ? tracestat::SummaryFormat::csv
-                   : format == "json" ? tracestat::SummaryFormat::json
-                                      : tracestat::SummaryFormat::text;
+  request.format = formats.at(format);
   request.compare = !versus.empty();
   std::vector<std::string> all = files;
   all.insert(all.end(), versus.begin(), versus.end());
