@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "memory_input.h"
 #include "plot_reading.h"
@@ -45,6 +46,36 @@ TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
   for (const char* trace : traces) {
     SCOPED_TRACE(trace);
     expectFiniteCoordinates(pictureOf(trace));
+  }
+}
+
+// Tick values far from 1 are written in scientific form with the digits
+// their step has: 0 as 0, and no rounding noise of the step's multiples.
+TEST(PlotSvg, WritesTickValuesWithTheDigitsOfTheirStep) {
+  struct Case {
+    const char* trace;
+    std::vector<const char*> ticks;
+  };
+  const Case cases[] = {
+      {"ured_uni,1,1e-9\nizred_uni,1,3.3e-9\nvsim,0,7e-9\n", {">0</text>", ">3e-09</text>", ">6e-09</text>"}},
+      {"ured_uni,1,1e-320\nizred_uni,1,2e-320\nvsim,0,3e-320\n", {">0</text>", ">1.5e-320</text>"}},
+      {"ured_uni,1,1e15\nizred_uni,1,1.5e15\nvsim,0,2e15\n", {">0</text>", ">1.5e+15</text>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    const std::string svg = pictureOf(c.trace);
+    for (const char* tick : c.ticks) {
+      EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+    }
+    // Every text of digits alone is a tick value, and short.
+    for (std::size_t end = svg.find("</text>"); end != std::string::npos;
+         end = svg.find("</text>", end + 1)) {
+      const std::size_t start = svg.rfind('>', end) + 1;
+      const std::string_view text(svg.data() + start, end - start);
+      if (text.find_first_not_of("0123456789.e+-") == std::string_view::npos) {
+        EXPECT_LE(text.size(), 8u) << text;
+      }
+    }
   }
 }
 
