@@ -491,8 +491,10 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
   }
   std::string after;
   if (run.endTime() > run.state().simTime) {
-    after = "Events follow the end-of-run line: the picture runs on to " + fixed(run.endTime(), 3) +
-            ", beyond the report's simulation time.";
+    // Events after the end-of-run line, or an end time earlier than an
+    // event's: the run's clock went on past the report's.
+    after = "An event comes later than the end of the run: the picture runs on to " +
+            fixed(run.endTime(), 3) + ", beyond the report's simulation time.";
   }
   return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", after};
 }

@@ -89,7 +89,11 @@ TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
       {"usal_pak,1,0\nizsal_pak,1,4\n",
        "No end-of-run line (vsim): the picture ends at the last event's time, 4.000, after 2 lines."},
       {"usal_pak,1,0\nvsim,0,5\nizsal_pak,1,8\n",
-       "the picture runs on to 8.000, beyond the report's simulation time."},
+       "An event comes later than the end of the run: the picture runs on to 8.000, beyond the report's "
+       "simulation time."},
+      {"usal_pak,1,0\nizsal_pak,1,4\nvsim,0,2\n",
+       "An event comes later than the end of the run: the picture runs on to 4.000, beyond the report's "
+       "simulation time."},
   };
   for (const Case& c : cases) {
     EXPECT_NE(pictureOf(c.trace).find(c.words), std::string::npos) << c.trace;
