@@ -14,6 +14,13 @@
 # same report.
 #
 #   bench/run.sh [--small N] [--large N] [--rounds R] [--seed S]
+#   bench/run.sh --instructions
+#
+# --instructions times nothing: it counts, with valgrind's cachegrind, the
+# instructions tracestat and tracestat-check run a line on the first million
+# lines of each shape. The counts do not depend on the machine's load, so
+# they judge a change to the reading loop where wall times cannot; it takes
+# about a minute.
 #
 # The same settings can come from SMALL_EVENTS, LARGE_EVENTS, ROUNDS and SEED;
 # AWK names the awk to measure (default: awk).
@@ -31,6 +38,7 @@ large_events=${LARGE_EVENTS:-10000000}
 rounds=${ROUNDS:-5}
 seed=${SEED:-1}
 awk_cmd=${AWK:-awk}
+instructions=0
 
 usage() {
   sed -n 's/^#   //p' "${BASH_SOURCE[0]}"
@@ -42,6 +50,7 @@ while (($#)); do
     --large) large_events=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --instructions) instructions=1; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -49,6 +58,43 @@ done
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+
+# The same run written in the shapes models write: label, then the
+# generator's options for it.
+shapes=(
+  "fixed:"
+  "shortest:--times shortest"
+  "general:--times general"
+  "fixed-crlf:--crlf"
+  "other-lines:--other-lines"
+)
+
+if ((instructions)); then
+  cmake --preset default -B build-bench > /dev/null
+  cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check > /dev/null
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  lines=1000000
+  echo "instructions a line (valgrind --tool=cachegrind), first $lines lines of each shape"
+  printf "  %-12s %10s %16s\n" shape tracestat tracestat-check
+  for entry in "${shapes[@]}"; do
+    # The generator writes a line or two beyond its events.
+    # shellcheck disable=SC2086 # the options are split on purpose
+    build-bench/bench/tracestat_gen --events "$lines" --seed "$seed" ${entry#*:} > "$work/full"
+    head -n "$lines" "$work/full" > "$work/trace"
+    counts=()
+    for program in build-bench/tracestat "build-bench/tracestat-check -q -"; do
+      # The cut trace has no end-of-run line, so tracestat-check exits with 1.
+      # shellcheck disable=SC2086 # the program's arguments are split on purpose
+      valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null $program \
+        < "$work/trace" > /dev/null 2> "$work/valgrind" || true
+      counts+=("$(sed -n 's/.*I *refs: *//p' "$work/valgrind" | tr -d ,)")
+    done
+    awk -v s="${entry%%:*}" -v a="${counts[0]}" -v b="${counts[1]}" -v n="$lines" \
+        'BEGIN { printf "  %-12s %10.1f %16.1f\n", s, a / n, b / n }'
+  done
+  exit 0
+fi
 
 # Measured on a 2020s x86-64 machine with mawk: generated lines average
 # about 29 bytes (35 with shortest round-trip times), and awk takes about 2 s
@@ -83,16 +129,6 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 small=$work/small.trace
-
-# The same run written in the shapes models write: label, then the
-# generator's options for it.
-shapes=(
-  "fixed:"
-  "shortest:--times shortest"
-  "general:--times general"
-  "fixed-crlf:--crlf"
-  "other-lines:--other-lines"
-)
 
 "$gen" --events "$small_events" --seed "$seed" > "$small"
 for entry in "${shapes[@]}"; do

@@ -4,7 +4,8 @@
 //
 // Besides the sanitizers, every input is checked against oracles that hold
 // for any bytes at all: the block reader must give the same run as a naive
-// split of the input at every newline, with either scan; the run state and
+// split of the input at every newline, with either scan and by the fast and
+// the general road of the usual line; the run state and
 // the report must keep their shape; the checker must end with the very run
 // tracestat ends with, or, when an entity overflows a list, with the run as
 // it stood before the line where tracestat stops; the checker's findings
@@ -176,6 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(tracestat::readTrace(in.fd(), portable, tracestat::LineScan::portable) ==
           tracestat::ReadStatus::endOfInput);
   require(tracestat::identicalRuns(portable, state));
+  // The sink's fast road must leave the run its general road leaves, with
+  // either scan.
+  for (const tracestat::LineScan scan : {tracestat::LineScan::portable, tracestat::bestLineScan()}) {
+    RunState general;
+    in.rewind();
+    require(tracestat::readTrace(in.fd(), general, scan, tracestat::LineRoad::general) ==
+            tracestat::ReadStatus::endOfInput);
+    require(tracestat::identicalRuns(general, state));
+  }
   // Both scans must give the same findings, word for word.
   require(checkTheChecker(bytes, naive, tracestat::LineScan::portable) ==
           checkTheChecker(bytes, naive, tracestat::bestLineScan()));

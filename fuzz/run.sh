@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds tracestat_fuzz with clang and runs it for a fixed number of
-# executions, seeded with every end-to-end case input, the examples and the
-# kept regression inputs.
+# Builds tracestat_fuzz with clang and runs it for a fixed time, seeded with
+# every end-to-end case input, the examples and the kept regression inputs.
 #
-#   fuzz/run.sh [BUILD_DIR] [RUNS]
+#   fuzz/run.sh [BUILD_DIR] [SECONDS]
 #
-# BUILD_DIR defaults to the fuzz preset's build-fuzz, RUNS to 1000000. Extra
+# BUILD_DIR defaults to the fuzz preset's build-fuzz, SECONDS to 600 (ten
+# minutes of fuzzing, on one core, after the build). A time rather than a
+# count of inputs keeps the step's length the same on a slow machine. Extra
 # libFuzzer flags can be given in FUZZ_FLAGS. The corpus and any crashing
 # input go to a folder under TMPDIR (default /tmp); exits nonzero when the
 # fuzzer finds a crash, leaving that folder in place and naming it.
@@ -16,7 +17,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${1:-$repo/build-fuzz}
-runs=${2:-1000000}
+seconds=${2:-600}
 
 (cd "$repo" && cmake --preset fuzz -B "$build_dir" >/dev/null)
 cmake --build "$build_dir" --target tracestat_fuzz -j "$(nproc)" >/dev/null
@@ -35,13 +36,13 @@ for file in "$repo"/tests/cases/*/input "$repo"/tests/check_cases/*/input "$repo
     seed=$((seed + 1))
   fi
 done
-echo "fuzz: $seed seed inputs, $runs executions"
+echo "fuzz: $seed seed inputs, $seconds seconds"
 
 # Inputs stay small enough for thousands of executions a second and still
 # hold several lines beyond the 1023-character cut; larger seeds (the block
 # boundary cases) are taken in truncated.
 status=0
-"$build_dir/fuzz/tracestat_fuzz" -runs="$runs" -max_len=8192 -timeout=10 \
+"$build_dir/fuzz/tracestat_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
   -dict="$repo/fuzz/trace.dict" -artifact_prefix="$artifacts/" \
   -print_final_stats=1 ${FUZZ_FLAGS:-} "$corpus" || status=$?
 
@@ -52,4 +53,4 @@ if [ "$status" -ne 0 ] || [ -n "$(ls -A "$artifacts")" ]; then
   exit 1
 fi
 rm -rf "$work"
-echo "fuzz: no crash in $runs executions"
+echo "fuzz: no crash in $seconds seconds"

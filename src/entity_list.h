@@ -8,12 +8,15 @@ namespace tracestat {
 using EntityId = std::int32_t;
 
 // Identifier and entry time of every entity inside one queue or service
-// point, oldest first. Fixed storage: a record never allocates.
-struct EntityList {
+// point, oldest first. Fixed storage: a record never allocates. The entries
+// lie in a ring: position 0, the oldest, is at slot first, and removing an
+// entry moves those older than it one slot on, so that the usual leave, of
+// the oldest, moves nothing. The ring has a power of two of slots, more than
+// the capacity, so that a slot is found with a mask.
+class EntityList {
+ public:
   static constexpr int kCapacity = 20;
 
-  std::array<EntityId, kCapacity> ids{};
-  std::array<double, kCapacity> times{};
   int count = 0;
 
   // Appends (id, t). On a full list it calls onEntityListOverflow() and
@@ -21,12 +24,35 @@ struct EntityList {
   void add(EntityId id, double t);
   // Position of the oldest entry with this id, or count when there is none.
   int find(EntityId id) const;
-  // Entry time at pos; 0 <= pos < count.
-  double timeAt(int pos) const { return times[pos]; }
+  // Identifier and entry time at pos; 0 <= pos < count.
+  EntityId idAt(int pos) const { return ids_[slot(pos)]; }
+  double timeAt(int pos) const { return times_[slot(pos)]; }
   // Removes the entry at pos, keeping the order of the others; 0 <= pos < count.
   void removeAt(int pos);
 
-  friend bool operator==(const EntityList&, const EntityList&) = default;
+  // The same entries in the same order, wherever they lie in the ring.
+  friend bool operator==(const EntityList& a, const EntityList& b) {
+    if (a.count != b.count) {
+      return false;
+    }
+    for (int pos = 0; pos < a.count; ++pos) {
+      if (a.idAt(pos) != b.idAt(pos) || a.timeAt(pos) != b.timeAt(pos)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kSlots = 32;
+  static_assert(kSlots >= kCapacity && (kSlots & (kSlots - 1)) == 0);
+
+  static int next(int slot) { return (slot + 1) & (kSlots - 1); }
+  int slot(int pos) const { return (first_ + pos) & (kSlots - 1); }
+
+  std::array<EntityId, kSlots> ids_{};
+  std::array<double, kSlots> times_{};
+  int first_ = 0;
 };
 
 // Writes "Greska dodaj id" to standard error and exits with status 1.
@@ -39,24 +65,28 @@ inline void EntityList::add(EntityId id, double t) {
     onEntityListOverflow();
     return;
   }
-  ids[count] = id;
-  times[count] = t;
+  const int last = slot(count);
+  ids_[last] = id;
+  times_[last] = t;
   ++count;
 }
 
 inline int EntityList::find(EntityId id) const {
   int pos = 0;
-  while (pos < count && ids[pos] != id) {
+  for (int at = first_; pos < count && ids_[at] != id; at = next(at)) {
     ++pos;
   }
   return pos;
 }
 
 inline void EntityList::removeAt(int pos) {
-  for (int i = pos + 1; i < count; ++i) {
-    ids[i - 1] = ids[i];
-    times[i - 1] = times[i];
+  for (int to = slot(pos); pos > 0; --pos) {
+    const int from = slot(pos - 1);
+    ids_[to] = ids_[from];
+    times_[to] = times_[from];
+    to = from;
   }
+  first_ = next(first_);
   --count;
 }
 

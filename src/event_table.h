@@ -43,6 +43,10 @@ inline Event findEvent(const LineText& text) noexcept;
 // time t, or for vsim the end of the run at t. none changes nothing.
 inline void applyEvent(RunState& state, Event event, EntityId id, double t);
 
+// The same, except that an entity entering a full list changes nothing and
+// gives false (applyEvent ends the run there).
+inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, double t);
+
 // Inline: the reading loop calls these for every line.
 namespace detail {
 
@@ -138,42 +142,62 @@ inline Event findEvent(const LineText& text) noexcept {
   return detail::eventAt(text.text.data(), text.comma1);
 }
 
-[[gnu::always_inline]] inline void applyEvent(RunState& state, Event event, EntityId id, double t) {
+namespace detail {
+
+// applyEvent; with kUnlessFull, an entity that would overflow a list changes
+// nothing and makes it return false, so that the overflow's exit is never
+// reached.
+template <bool kUnlessFull>
+[[gnu::always_inline]] inline bool applyTo(RunState& state, Event event, EntityId id, double t) {
+  const auto enter = [id, t](ElementStats& record) {
+    if (kUnlessFull && record.list.count == EntityList::kCapacity) {
+      return false;
+    }
+    record.enter(id, t);
+    return true;
+  };
   switch (event) {
     case Event::uredUni:
-      state.queueUni.enter(id, t);
-      return;
+      return enter(state.queueUni);
     case Event::izredUni:
       state.queueUni.leave(id, t);
-      return;
+      return true;
     case Event::uredPak:
-      state.queuePak.enter(id, t);
-      return;
+      return enter(state.queuePak);
     case Event::izredPak:
       state.queuePak.leave(id, t);
-      return;
+      return true;
     case Event::usalUni:
-      state.resourceUni.enter(id, t);
-      return;
+      return enter(state.resourceUni);
     case Event::izsalUni:
       state.resourceUni.leave(id, t);
-      return;
+      return true;
     case Event::usalPak:
-      state.resourcePak.enter(id, t);
-      return;
+      return enter(state.resourcePak);
     case Event::izsalPak:
       state.resourcePak.leave(id, t);
-      return;
+      return true;
     case Event::vsim:
       state.simTime = t;
       state.queueUni.close(t);
       state.queuePak.close(t);
       state.resourceUni.close(t);
       state.resourcePak.close(t);
-      return;
+      return true;
     case Event::none:
-      return;
+      return true;
   }
+  return true;
+}
+
+}  // namespace detail
+
+[[gnu::always_inline]] inline void applyEvent(RunState& state, Event event, EntityId id, double t) {
+  detail::applyTo<false>(state, event, id, t);
+}
+
+[[gnu::always_inline]] inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, double t) {
+  return detail::applyTo<true>(state, event, id, t);
 }
 
 }  // namespace tracestat

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,18 +75,31 @@ struct WindowMasks {
   std::uint64_t digits;
 };
 
+// The window's first half, which holds the usual line whole.
+inline constexpr std::size_t kHalfWindow = kLineWindow / 2;
+
+// The masks of the window at p from those of its halves.
+inline WindowMasks joinHalves(const WindowMasks& low, const WindowMasks& high) {
+  return {low.ends | high.ends << kHalfWindow, low.commas | high.commas << kHalfWindow,
+          low.digits | high.digits << kHalfWindow};
+}
+
 struct PortableWindow {
   static constexpr LineScan kScan = LineScan::portable;
 
-  static WindowMasks scan(const char* p) noexcept {
+  // The masks of the first count bytes at p.
+  static WindowMasks scanBytes(const char* p, std::size_t count) noexcept {
     WindowMasks masks{0, 0, 0};
-    for (std::size_t i = 0; i < kLineWindow; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       masks.ends |= std::uint64_t{p[i] == '\n' || p[i] == '\0'} << i;
       masks.commas |= std::uint64_t{p[i] == ','} << i;
       masks.digits |= std::uint64_t{p[i] >= '0' && p[i] <= '9'} << i;
     }
     return masks;
   }
+
+  static WindowMasks scan(const char* p) noexcept { return scanBytes(p, kLineWindow); }
+  static WindowMasks scanHalf(const char* p) noexcept { return scanBytes(p, kHalfWindow); }
 };
 
 #if defined(__x86_64__)
@@ -130,6 +145,16 @@ struct Avx2Window {
     return {bits(isLineEnd(low), isLineEnd(high)), matches(low, high, ','),
             bits(isDigit(low), isDigit(high))};
   }
+
+  [[TRACESTAT_AVX2, gnu::always_inline]] static inline std::uint64_t halfBits(__m256i half) noexcept {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(half));
+  }
+
+  [[TRACESTAT_AVX2]] static inline WindowMasks scanHalf(const char* p) noexcept {
+    const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return {halfBits(isLineEnd(half)), halfBits(_mm256_cmpeq_epi8(half, _mm256_set1_epi8(','))),
+            halfBits(isDigit(half))};
+  }
 };
 #endif
 
@@ -139,13 +164,20 @@ inline std::size_t findIn(const char* text, std::size_t length, char c) {
   return found == nullptr ? length : static_cast<std::size_t>(found - text);
 }
 
+// Where the first and second commas of a text of size < kLineWindow lie, from
+// the window's comma mask.
+inline void windowCommas(LineText& line, std::uint64_t commas, std::size_t size) {
+  // A comma beyond the text, or none (a count of 64), lies at or after size.
+  line.comma1 = std::min(static_cast<std::size_t>(std::countr_zero(commas)), size);
+  line.comma2 = std::min(static_cast<std::size_t>(std::countr_zero(commas & (commas - 1))), size);
+}
+
 // The line at p whose first newline or NUL lies at p + length; nul tells
 // which. masks are those of the kLineWindow bytes at p; their commas are taken
 // when the window held the line end (looked), else the text is searched.
 inline LineText lineText(const char* p, std::size_t length, bool nul, const WindowMasks& masks, bool looked) {
   LineText line;
   line.digits = masks.digits;
-  std::uint64_t commas = masks.commas;
   line.cut = length > kMaxLineLength;
   line.nul = nul && !line.cut;
   std::size_t size = line.cut ? kMaxLineLength : length;
@@ -153,10 +185,7 @@ inline LineText lineText(const char* p, std::size_t length, bool nul, const Wind
   size -= line.carriageReturn ? 1 : 0;
   line.text = {p, size};
   if (looked) {
-    commas &= (std::uint64_t{1} << size) - 1;  // size < kLineWindow: the window held the line end
-    line.comma1 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
-    commas &= commas - 1;
-    line.comma2 = commas == 0 ? size : static_cast<std::size_t>(std::countr_zero(commas));
+    windowCommas(line, masks.commas, size);
   } else {
     line.comma1 = findIn(p, size, ',');
     line.comma2 = line.comma1 == size
@@ -164,6 +193,68 @@ inline LineText lineText(const char* p, std::size_t length, bool nul, const Wind
                       : line.comma1 + 1 + findIn(p + line.comma1 + 1, size - line.comma1 - 1, ',');
   }
   return line;
+}
+
+template <LineScan kScan>
+using ScanConstant = std::integral_constant<LineScan, kScan>;
+
+// Hands the line to the sink, with the scan in use where the sink takes it,
+// so that it may build its own word work on the same instructions.
+template <LineScan kScan, typename Sink>
+[[gnu::always_inline]] inline void handOut(Sink& sink, const LineText& line) {
+  if constexpr (std::is_invocable_v<Sink&, const LineText&, ScanConstant<kScan>>) {
+    sink(line, ScanConstant<kScan>{});
+  } else {
+    sink(line);
+  }
+}
+
+template <typename Sink, LineScan kScan>
+concept FastSink = requires(Sink& sink, const LineText& line) {
+  { sink.fast(line) } -> std::same_as<bool>;
+}
+|| requires(Sink& sink, const LineText& line) {
+  { sink.fast(line, ScanConstant<kScan>{}) } -> std::same_as<bool>;
+};
+
+template <LineScan kScan, typename Sink>
+[[gnu::always_inline]] inline bool handOutFast(Sink& sink, const LineText& line) {
+  if constexpr (requires { sink.fast(line, ScanConstant<kScan>{}); }) {
+    return sink.fast(line, ScanConstant<kScan>{});
+  } else {
+    return sink.fast(line);
+  }
+}
+
+// The lines at p that end in a newline inside one window, handed to the
+// sink's fast road until it declines one or a line is no such line (longer,
+// ended by a NUL, or unfinished at the block's end, where the NUL after the
+// data comes first); returns that line's start. Nothing is cut from such a
+// line but a carriage return, and nothing in the loop calls out, so that its
+// constants stay in registers.
+template <typename Window, typename Sink>
+[[gnu::always_inline]] inline const char* readWindowLines(const char* p, Sink& sink) {
+  for (;;) {
+    WindowMasks masks = Window::scanHalf(p);
+    if (masks.ends == 0) {
+      masks = joinHalves(masks, Window::scanHalf(p + kHalfWindow));
+    }
+    const auto length = static_cast<std::size_t>(std::countr_zero(masks.ends));
+    // No end in the window gives kLineWindow, where p's padding or data lies.
+    if (length == kLineWindow || p[length] != '\n') {
+      return p;
+    }
+    LineText line;
+    line.digits = masks.digits;
+    line.carriageReturn = length != 0 && p[length - 1] == '\r';
+    const std::size_t size = length - (line.carriageReturn ? 1 : 0);
+    line.text = {p, size};
+    windowCommas(line, masks.commas, size);
+    if (!handOutFast<Window::kScan>(sink, line)) {
+      return p;
+    }
+    p += length + 1;
+  }
 }
 
 // The loop of readLines for one way of scanning. Inlined into each caller,
@@ -191,6 +282,12 @@ template <typename Window, typename Sink>
       p += skipping ? newline : newline + 1;
     }
     while (p < end) {
+      if constexpr (FastSink<Sink, Window::kScan>) {
+        p = readWindowLines<Window>(p, sink);
+        if (p >= end) {
+          break;
+        }
+      }
       const WindowMasks masks = Window::scan(p);
       const char* stop;
       if (masks.ends != 0) {
@@ -207,14 +304,7 @@ template <typename Window, typename Sink>
         break;
       }
       const LineText line = lineText(p, length, stop != end && *stop == '\0', masks, masks.ends != 0);
-      // A sink that takes the scan in use may build its own word work on the
-      // same instructions.
-      if constexpr (std::is_invocable_v<Sink&, const LineText&,
-                                        std::integral_constant<LineScan, Window::kScan>>) {
-        sink(line, std::integral_constant<LineScan, Window::kScan>{});
-      } else {
-        sink(line);
-      }
+      handOut<Window::kScan>(sink, line);
       if (!line.cut && !line.nul) {
         p = stop + 1;
         continue;
@@ -246,6 +336,13 @@ template <typename Sink>
 // one trailing carriage return is taken off. A last line without a newline
 // is a line too. Returns readError, with errno set, when a read failed,
 // after handing out the whole lines read before it. Allocates nothing.
+//
+// A sink may also have a fast road, bool fast(const LineText&) (or with the
+// scan as above), for lines of fewer than kLineWindow characters that end in
+// a newline. It either takes the line exactly as sink(line) would and
+// returns true, or changes nothing and returns false, and the line then goes
+// to sink(line). A fast road that declines whatever is unusual (a full list,
+// a conversion it cannot settle) keeps the common line free of calls.
 template <typename Sink>
 ReadStatus readLines(int fd, Sink&& sink, LineScan scan = bestLineScan()) {
 #if defined(__x86_64__)

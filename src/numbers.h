@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fast_float/fast_float.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +39,8 @@ double parseTime(std::string_view text) noexcept;
 // The value of a plain unsigned decimal whose digits the caller has already
 // read: significand * 10^exponent, where number is the decimal's whole text
 // (digits, an optional point, an optional exponent; nothing else). Equal to
-// parseTime(number); cheap when the significand and the power of ten are
-// both exact doubles.
+// parseTime(number); the text is read again only in the rare case that the
+// pair alone cannot settle.
 inline double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept;
 
 namespace detail {
@@ -50,22 +52,38 @@ inline constexpr std::array<double, kMaxExactPower + 1> kExactPowersOfTen{
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 inline constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 
-// The full conversion of a plain unsigned decimal, for what the quick one
-// leaves.
+// The correctly rounded double of significand * 10^exponent into value, or
+// false in the rare case that the pair alone cannot settle it (the decimal
+// lies too close to halfway between two doubles) and value is unchanged.
+[[gnu::always_inline]] inline bool pairValue(std::uint64_t significand, int exponent,
+                                             double& value) noexcept {
+  // Both operands exact, so the one rounding of the product or quotient is
+  // the correctly rounded value of the decimal.
+  if (significand < kExactIntegers && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
+    const auto digits = static_cast<double>(significand);
+    value = exponent < 0 ? digits / kExactPowersOfTen[-exponent] : digits * kExactPowersOfTen[exponent];
+    return true;
+  }
+  // The Eisel-Lemire method: the significand times a 128-bit approximation of
+  // the power of ten, exact enough to round correctly unless the product lies
+  // too close to halfway, which it reports with a negative binary power.
+  const fast_float::adjusted_mantissa binary =
+      fast_float::compute_float<fast_float::binary_format<double>>(exponent, significand);
+  if (binary.power2 < 0) {
+    return false;
+  }
+  fast_float::to_float(false, binary, value);
+  return true;
+}
+
+// The full conversion of a plain unsigned decimal, for what the pair leaves.
 double convertDecimal(std::string_view number) noexcept;
 
 }  // namespace detail
 
 inline double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept {
-  using detail::kExactPowersOfTen;
-  using detail::kMaxExactPower;
-  // Both operands exact, so the one rounding of the product or quotient is
-  // the correctly rounded value of the decimal.
-  if (significand < detail::kExactIntegers && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
-    const auto digits = static_cast<double>(significand);
-    return exponent < 0 ? digits / kExactPowersOfTen[-exponent] : digits * kExactPowersOfTen[exponent];
-  }
-  return detail::convertDecimal(number);
+  double value = 0.0;
+  return detail::pairValue(significand, exponent, value) ? value : detail::convertDecimal(number);
 }
 
 }  // namespace tracestat

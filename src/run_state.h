@@ -62,7 +62,7 @@ inline bool sameRecord(const ElementStats& a, const ElementStats& b) {
     return false;
   }
   for (int i = 0; i < a.list.count; ++i) {
-    if (a.list.ids[i] != b.list.ids[i] || !sameBits(a.list.times[i], b.list.times[i])) {
+    if (a.list.idAt(i) != b.list.idAt(i) || !sameBits(a.list.timeAt(i), b.list.timeAt(i))) {
       return false;
     }
   }

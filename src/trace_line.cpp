@@ -49,11 +49,13 @@ bool readExponent(const char* text, std::size_t mark, std::size_t size, std::uin
 }  // namespace
 
 std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits,
-                                           std::size_t c1, std::size_t c2, std::size_t point) noexcept {
+                                           std::size_t c1, std::size_t c2) noexcept {
+  const std::uint64_t others = bitRange(c2 + 1, size) & ~digits;
+  const std::size_t point = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
   std::size_t mantissaEnd = point;
   if (point != size && p[point] == '.') {
-    const std::uint64_t others = bitRange(point + 1, size) & ~digits;
-    mantissaEnd = others == 0 ? size : static_cast<std::size_t>(std::countr_zero(others));
+    const std::uint64_t fractionOthers = bitRange(point + 1, size) & ~digits;
+    mantissaEnd = fractionOthers == 0 ? size : static_cast<std::size_t>(std::countr_zero(fractionOthers));
   }
   int exponent = 0;
   if (mantissaEnd != size && !readExponent(p, mantissaEnd, size, digits, exponent)) {

@@ -142,31 +142,141 @@ template <>
 }
 #endif
 
+// How far readQuickly got with a line.
+enum class QuickRead {
+  read,   // the line is read
+  more,   // a usual line that needs readLongUsualLine
+  other,  // no line of the usual shape
+};
+
 // The usual lines the inlined reading leaves: with an exponent after the
-// mantissa, or with more digits in a field than its words take, in the text
-// of the given size at p, with the given commas and digits (as in
-// LineText). point is the position of the time's first character that is no
-// digit, or size. Out of line, and with every argument in a register and the
-// line as the result, so that the inlined reading keeps its values in
-// registers.
-std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits, std::size_t c1,
-                                           std::size_t c2, std::size_t point) noexcept;
+// mantissa, with more digits in a field than its words take, or with a time
+// the digits alone cannot settle, in the text of the given size at p, with
+// the given commas and digits (as in LineText). Out of line, and with every
+// argument in a register and the line as the result, so that the inlined
+// reading keeps its values in registers.
+std::optional<TraceLine> readLongUsualLine(const char* p, std::size_t size, std::uint64_t digits,
+                                           std::size_t c1, std::size_t c2) noexcept;
 
-}  // namespace detail
+#if defined(__x86_64__)
+// For each count of fraction digits f < 16 the byte shuffle that drops a
+// point with f digits after it from the 16 bytes that end a time, moving
+// what precedes the point one byte on; entry 16, for a time without a
+// point, keeps every byte.
+inline constexpr std::array<std::array<std::uint8_t, 16>, 17> kDropPoint = [] {
+  std::array<std::array<std::uint8_t, 16>, 17> shuffles{};
+  for (std::size_t f = 0; f <= 16; ++f) {
+    const std::size_t point = 15 - f;  // for f == 16, no byte
+    for (std::size_t i = 0; i < 16; ++i) {
+      shuffles[f][i] = f == 16 || i > point ? static_cast<std::uint8_t>(i)
+                       : i == 0             ? std::uint8_t{0x80}  // zero
+                                            : static_cast<std::uint8_t>(i - 1);
+    }
+  }
+  return shuffles;
+}();
 
+// The usual line of short fields in one 256-bit register: the identifier's
+// 1 to 9 characters right-aligned in the low half, the time's 1 to 16 with
+// its point (if any) dropped in the high half, everything before them made
+// zero; kScaled reads a time whose fourth character from the end is e or E
+// and that ends in an exponent of a sign and two digits (1.5e+06), as %g
+// and %e write them, and takes the mantissa before it. All bytes at most 9 after '0' is taken off shows that
+// both fields are plain digits; multiply-adds then form the numbers. Returns false, leaving line as it was,
+// for any other shape, which the scalar reading then takes.
+template <bool kScaled>
+[[TRACESTAT_AVX2]] inline bool readInOneRegister(const char* p, std::size_t size, std::size_t c1,
+                                                 std::size_t c2, TraceLine& line) noexcept {
+  const std::size_t idDigits = c2 - c1 - 1;
+  std::size_t timeSize = size - c2 - 1;
+  // The mantissa before an exponent is read as any other time.
+  int exponent = 0;
+  if constexpr (kScaled) {
+    const char* const tail = p + size - 4;
+    if (timeSize <= 4 || (tail[1] != '+' && tail[1] != '-') ||
+        static_cast<unsigned char>(tail[2] - '0') > 9 || static_cast<unsigned char>(tail[3] - '0') > 9) {
+      return false;
+    }
+    const int value = (tail[2] - '0') * 10 + (tail[3] - '0');
+    exponent = tail[1] == '-' ? -value : value;
+    timeSize -= 4;
+  }
+  // Sizes of 0 wrap around to the largest.
+  if (idDigits - 1 >= 9 || timeSize - 1 >= 16) {
+    return false;
+  }
+  const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
+  const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
+  const auto points =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(timeBytes, _mm_set1_epi8('.')))) &
+      (0xFFFFu << (16 - timeSize));
+  if ((points & (points - 1)) != 0) {
+    return false;
+  }
+  const std::size_t fractionDigits =
+      points == 0 ? 0 : 15 - static_cast<std::size_t>(std::countr_zero(points));
+  const std::size_t timeDigits = timeSize - (points == 0 ? 0 : 1);
+  const __m256i shuffle = _mm256_set_m128i(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[points == 0 ? 16 : fractionDigits].data())),
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m256i bytes = _mm256_shuffle_epi8(_mm256_set_m128i(timeBytes, idBytes), shuffle);
+  // Byte i of a half belongs to its field when i > 15 - the field's digits.
+  const __m256i inField =
+      _mm256_cmpgt_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4,
+                                         5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                        _mm256_set_m128i(_mm_set1_epi8(static_cast<char>(15 - static_cast<int>(timeDigits))),
+                                         _mm_set1_epi8(static_cast<char>(15 - static_cast<int>(idDigits)))));
+  const __m256i values = _mm256_and_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), inField);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values)) != -1 ||
+      timeDigits == 0) {
+    return false;
+  }
+  const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x010A));       // 10, 1
+  const __m256i quadruples = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));  // 100, 1
+  const __m256i packed = _mm256_packus_epi32(quadruples, quadruples);                  // within each half
+  const __m256i eights = _mm256_madd_epi16(packed, _mm256_set1_epi32(0x00012710));     // 10000, 1
+  const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
+  const auto time = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
+  // The first eight digits of a half, then the last eight.
+  const std::uint64_t significand = (time & 0xFFFFFFFF) * kPowersOfTen[8] + (time >> 32);
+  double value = static_cast<double>(significand) / kExactPowersOfTen[fractionDigits];
+  if (kScaled && !pairValue(significand, exponent - static_cast<int>(fractionDigits), value)) {
+    return false;
+  }
+  line.id = static_cast<EntityId>((id & 0xFFFFFFFF) * kPowersOfTen[8] + (id >> 32));
+  line.time = value;
+  line.name = {p, c1};
+  line.idText = {p + c1 + 1, idDigits};
+  line.timeText = {p + c2 + 1, size - c2 - 1};
+  return true;
+}
+#endif
+
+// The reading of the usual line that calls nothing: the line's fields into
+// line when it returns read; line is unchanged otherwise.
 template <LineScan kScan>
-[[gnu::always_inline]] inline bool readUsualLine(const LineText& text, TraceLine& line) noexcept {
-  using namespace detail;
+[[gnu::always_inline]] inline QuickRead readQuickly(const LineText& text, TraceLine& line) noexcept {
   if constexpr (std::endian::native != std::endian::little) {
-    return false;  // the word-at-a-time digit reading takes the first digit from the lowest byte
+    return QuickRead::other;  // the word-at-a-time digit reading takes the first digit from the lowest byte
   }
   const char* const p = text.text.data();
   const std::size_t size = text.text.size();
   const std::size_t c1 = text.comma1;
   const std::size_t c2 = text.comma2;
   if (size >= kLineWindow || c2 == size) {
-    return false;
+    return QuickRead::other;
   }
+#if defined(__x86_64__)
+  if constexpr (kScan == LineScan::avx2) {
+    // Times with an exponent, as %g writes large and small ones, are told
+    // by one byte, so that the usual time pays for no more.
+    const bool scaled = (p[size - 4] | 0x20) == 'e';
+    if (scaled ? readInOneRegister<true>(p, size, c1, c2, line)
+               : readInOneRegister<false>(p, size, c1, c2, line)) {
+      return QuickRead::read;
+    }
+  }
+#endif
   // Which bytes are digits is known for the whole text: the shape is checked
   // with bit operations on the bytes after the name that are no digits, and
   // the digits are then read without a test.
@@ -177,7 +287,7 @@ template <LineScan kScan>
   // The identifier is all digits when the second comma is the first of the
   // others. No digits make idDigits - 1 wrap around to the largest size.
   if (idDigits - 1 >= kMaxIdDigits || (others & bitRange(0, c2)) != 0) {
-    return false;
+    return QuickRead::other;
   }
   // The time: integer digits, then optionally a point and fraction digits,
   // then optionally an exponent.
@@ -193,29 +303,48 @@ template <LineScan kScan>
   const std::size_t integerDigits = point - c2 - 1;
   const std::size_t digitCount = integerDigits + fractionDigits;
   if (digitCount == 0 || digitCount > kMaxSignificandDigits) {
-    return false;
+    return QuickRead::other;
   }
   if (mantissaEnd != size || idDigits > 8 || integerDigits > 8 || fractionDigits > 16) {
-    const std::optional<TraceLine> longLine = readLongUsualLine(p, size, digits, c1, c2, point);
-    line = longLine.value_or(line);
-    return longLine.has_value();
+    return QuickRead::more;
   }
   // The usual sizes: the identifier, the integer digits and the fraction's
   // two halves are four words, combined at once.
   const std::size_t lowDigits = fractionDigits < 8 ? fractionDigits : 8;
   const std::size_t highDigits = fractionDigits - lowDigits;
-  const std::array<std::uint64_t, 4> values =
-      combineFourWords<kScan>({digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
-                               digitWordBefore(p + size - lowDigits, highDigits),
-                               digitWordBefore(p + size, lowDigits)});
-  line.id = static_cast<EntityId>(values[0]);
+  const std::array<std::uint64_t, 4> values = combineFourWords<kScan>(
+      {digitWordBefore(p + c2, idDigits), digitWordBefore(p + point, integerDigits),
+       digitWordBefore(p + size - lowDigits, highDigits), digitWordBefore(p + size, lowDigits)});
   const std::uint64_t significand =
       (values[1] * kPowersOfTen[highDigits] + values[2]) * kPowersOfTen[lowDigits] + values[3];
+  double time = 0.0;
+  if (!pairValue(significand, -static_cast<int>(fractionDigits), time)) {
+    return QuickRead::more;
+  }
+  line.id = static_cast<EntityId>(values[0]);
+  line.time = time;
   line.name = {p, c1};
   line.idText = {p + c1 + 1, idDigits};
   line.timeText = {p + c2 + 1, size - c2 - 1};
-  line.time = decimalValue(significand, -static_cast<int>(fractionDigits), line.timeText);
-  return true;
+  return QuickRead::read;
+}
+
+}  // namespace detail
+
+template <LineScan kScan>
+[[gnu::always_inline]] inline bool readUsualLine(const LineText& text, TraceLine& line) noexcept {
+  switch (detail::readQuickly<kScan>(text, line)) {
+    case detail::QuickRead::read:
+      return true;
+    case detail::QuickRead::other:
+      return false;
+    case detail::QuickRead::more:
+      break;
+  }
+  const std::optional<TraceLine> longLine =
+      detail::readLongUsualLine(text.text.data(), text.text.size(), text.digits, text.comma1, text.comma2);
+  line = longLine.value_or(line);
+  return longLine.has_value();
 }
 
 }  // namespace tracestat

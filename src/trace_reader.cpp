@@ -10,11 +10,35 @@ namespace {
 struct ApplyToRun {
   RunState& state;
 
+  // The common line, with no call: a line that is no event, or an event of
+  // the usual shape whose entity finds room. Anything else is declined.
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan>) const {
+    const Event event = findEvent(text);
+    if (event == Event::none) {
+      return true;
+    }
+    TraceLine line;
+    return detail::readQuickly<kScan>(text, line) == detail::QuickRead::read &&
+           applyEventUnlessFull(state, event, line.id, line.time);
+  }
+
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text,
                                          std::integral_constant<LineScan, kScan>) const {
     // The name first: a line that is no event needs no numbers.
     applyEventLine<kScan>(state, findEvent(text), text);
+  }
+};
+
+// The same sink without its fast road.
+struct ApplyToRunGenerally {
+  ApplyToRun apply;
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text,
+                                         std::integral_constant<LineScan, kScan> scan) const {
+    apply(text, scan);
   }
 };
 
@@ -25,8 +49,9 @@ void applyLine(std::string_view text, RunState& state) {
   applyEvent(state, findEvent(line.name), line.id, line.time);
 }
 
-ReadStatus readTrace(int fd, RunState& state, LineScan scan) {
-  return readLines(fd, ApplyToRun{state}, scan);
+ReadStatus readTrace(int fd, RunState& state, LineScan scan, LineRoad road) {
+  return road == LineRoad::fast ? readLines(fd, ApplyToRun{state}, scan)
+                                : readLines(fd, ApplyToRunGenerally{{state}}, scan);
 }
 
 }  // namespace tracestat

@@ -239,8 +239,8 @@ void expectRecord(const ElementStats& actual, const Expected& expected, double e
   EXPECT_EQ(actual.endTime, endTime) << name;
   ASSERT_EQ(actual.list.count, static_cast<int>(expected.inside.size())) << name;
   for (int i = 0; i < actual.list.count; ++i) {
-    EXPECT_EQ(actual.list.ids[i], expected.inside[i].first) << name << " position " << i;
-    EXPECT_EQ(actual.list.times[i], expected.inside[i].second) << name << " position " << i;
+    EXPECT_EQ(actual.list.idAt(i), expected.inside[i].first) << name << " position " << i;
+    EXPECT_EQ(actual.list.timeAt(i), expected.inside[i].second) << name << " position " << i;
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <random>
+
 namespace tracestat {
 namespace {
 
@@ -32,9 +36,9 @@ TEST(EntityListTest, RemoveAtFrontMovesIdsAndTimesTogetherInOrder) {
   EntityList list = listOf({{1, 0.5}, {2, 1.5}, {3, 2.5}});
   list.removeAt(0);
   ASSERT_EQ(list.count, 2);
-  EXPECT_EQ(list.ids[0], 2);
+  EXPECT_EQ(list.idAt(0), 2);
   EXPECT_EQ(list.timeAt(0), 1.5);
-  EXPECT_EQ(list.ids[1], 3);
+  EXPECT_EQ(list.idAt(1), 3);
   EXPECT_EQ(list.timeAt(1), 2.5);
 }
 
@@ -53,6 +57,45 @@ TEST(EntityListTest, HoldsExactlyCapacityEntries) {
   }
   EXPECT_EQ(list.count, EntityList::kCapacity);
   EXPECT_EQ(list.find(EntityList::kCapacity - 1), EntityList::kCapacity - 1);
+}
+
+// Adds and removals at every position, again and again, so that the entries
+// wrap around the ring at every offset: the list must always hold what a
+// plain sequence holds.
+TEST(EntityListTest, KeepsTheOrderOfAPlainSequenceWhereverTheRingStarts) {
+  std::mt19937 random(20);
+  EntityList list;
+  std::deque<std::pair<EntityId, double>> expected;
+  for (int step = 0; step < 20000; ++step) {
+    const bool adding = expected.empty() || (expected.size() < EntityList::kCapacity && random() % 2 == 0);
+    if (adding) {
+      const auto id = static_cast<EntityId>(random() % 8);
+      list.add(id, static_cast<double>(step));
+      expected.emplace_back(id, static_cast<double>(step));
+    } else {
+      // Mostly the oldest, as entities usually leave, else anywhere.
+      const int pos = random() % 3 == 0 ? static_cast<int>(random() % expected.size()) : 0;
+      list.removeAt(pos);
+      expected.erase(expected.begin() + pos);
+    }
+    ASSERT_EQ(list.count, static_cast<int>(expected.size()));
+    for (int pos = 0; pos < list.count; ++pos) {
+      ASSERT_EQ(list.idAt(pos), expected[pos].first) << "step " << step << " position " << pos;
+      ASSERT_EQ(list.timeAt(pos), expected[pos].second) << "step " << step << " position " << pos;
+    }
+    for (EntityId id = 0; id < 8; ++id) {
+      const auto found =
+          std::find_if(expected.begin(), expected.end(), [id](const auto& e) { return e.first == id; });
+      ASSERT_EQ(list.find(id), static_cast<int>(found - expected.begin()));
+    }
+  }
+}
+
+TEST(EntityListTest, ListsWithTheSameEntriesAreEqualWhereverTheirRingsStart) {
+  EntityList shifted = listOf({{7, 0.5}, {1, 0.5}, {2, 1.5}});
+  shifted.removeAt(0);
+  EXPECT_EQ(shifted, listOf({{1, 0.5}, {2, 1.5}}));
+  EXPECT_NE(shifted, listOf({{1, 0.5}, {2, 2.5}}));
 }
 
 TEST(EntityListDeathTest, AddToAFullListReportsAndExitsWithStatusOne) {

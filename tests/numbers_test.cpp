@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <locale>
@@ -21,6 +22,15 @@ using testing_support::randomField;
 using testing_support::randomPlainNumber;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// strtod in the "C" locale: what every conversion must equal.
+double strtodInC(const std::string& text) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (cLocale == nullptr) {
+    std::abort();
+  }
+  return strtod_l(text.c_str(), nullptr, cLocale);
+}
 
 struct IdCase {
   const char* label;
@@ -111,27 +121,87 @@ TEST(ParseIdTest, AgreesWithStrtolClampedTo32Bits) {
 }
 
 TEST(ParseTimeTest, AgreesWithStrtodInTheCLocale) {
-  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  ASSERT_NE(cLocale, nullptr);
   std::mt19937 random(7);
   for (int i = 0; i < 200000; ++i) {
     const std::string text = randomField(random) + randomField(random);
-    const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+    const double expected = strtodInC(text);
     ASSERT_EQ(parseTime(text), expected) << text;
     ASSERT_EQ(std::signbit(parseTime(text)), std::signbit(expected)) << text;
   }
-  freelocale(cLocale);
 }
 
 TEST(ParseTimeTest, AgreesWithStrtodOnModelNumbersOfEveryLength) {
-  const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  ASSERT_NE(cLocale, nullptr);
   std::mt19937 random(19);
   for (int i = 0; i < 200000; ++i) {
     const std::string text = randomPlainNumber(random);
-    ASSERT_EQ(parseTime(text), strtod_l(text.c_str(), nullptr, cLocale)) << text;
+    ASSERT_EQ(parseTime(text), strtodInC(text)) << text;
   }
-  freelocale(cLocale);
+}
+
+// A decimal given as its digits with a point somewhere in them and an
+// exponent: the text, and the pair decimalValue takes.
+struct Decimal {
+  std::string text;
+  std::uint64_t significand;
+  int exponent;
+};
+
+Decimal decimalOf(const std::string& digits, std::size_t point, int exponent) {
+  const std::string text =
+      point < digits.size() ? digits.substr(0, point) + '.' + digits.substr(point) : digits;
+  const int fractionDigits = point < digits.size() ? static_cast<int>(digits.size() - point) : 0;
+  return {text + 'e' + std::to_string(exponent), std::stoull(digits), exponent - fractionDigits};
+}
+
+// Long significands and powers of ten beyond the exact ones: decimalValue
+// must round as strtod does, and so must the pair alone wherever it settles
+// (it leaves only a rare case near halfway to the text).
+TEST(DecimalValueTest, AgreesWithStrtodOnLongSignificandsAndLargePowers) {
+  std::mt19937_64 random(350);
+  std::uniform_int_distribution<int> length(17, 19);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> power(-350, 350);
+  int unsettled = 0;
+  for (int i = 0; i < 2000000; ++i) {
+    std::string digits(static_cast<std::size_t>(length(random)), '0');
+    for (char& c : digits) {
+      c = static_cast<char>('0' + digit(random));
+    }
+    const Decimal decimal = decimalOf(
+        digits, std::uniform_int_distribution<std::size_t>(0, digits.size())(random), power(random));
+    const double expected = strtodInC(decimal.text);
+    ASSERT_EQ(decimalValue(decimal.significand, decimal.exponent, decimal.text), expected) << decimal.text;
+    double value = 0.0;
+    if (detail::pairValue(decimal.significand, decimal.exponent, value)) {
+      ASSERT_EQ(value, expected) << decimal.text;
+    } else {
+      ++unsettled;
+    }
+  }
+  EXPECT_LT(unsettled, 100);
+}
+
+// Decimals exactly halfway between two doubles, and one unit in their last
+// digit below and above: round to even, down and up.
+TEST(DecimalValueTest, RoundsHalfwayCasesAsStrtod) {
+  std::mt19937_64 random(2);
+  for (int i = 0; i < 300000; ++i) {
+    // Halfway between two doubles of 53-bit significand m and binary
+    // exponent -shift: (2m + 1) / 2^(shift + 1), which has shift + 1
+    // decimals, (2m + 1) * 5^(shift + 1) as digits; up to 19 of them.
+    const int shift = static_cast<int>(random() % 3);
+    const std::uint64_t m = (std::uint64_t{1} << 52) | (random() & ((std::uint64_t{1} << 52) - 1));
+    std::uint64_t halfway = 2 * m + 1;
+    for (int k = 0; k <= shift; ++k) {
+      halfway *= 5;
+    }
+    for (const std::uint64_t digits : {halfway - 1, halfway, halfway + 1}) {
+      const std::string text = std::to_string(digits);
+      const Decimal decimal = decimalOf(text, text.size() - static_cast<std::size_t>(shift + 1), 0);
+      const double expected = strtodInC(decimal.text);
+      ASSERT_EQ(decimalValue(decimal.significand, decimal.exponent, decimal.text), expected) << decimal.text;
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_scans.h"
@@ -15,21 +17,113 @@ namespace {
 
 using namespace std::string_literals;
 
-// The run state a trace leaves, read with every scan the processor has; the
-// scans must agree.
+// The run state a trace leaves, read with every scan the processor has and
+// by both roads of the usual line; all must agree.
 RunState run(const std::string& trace) {
-  std::vector<RunState> byScan;
+  std::vector<RunState> runs;
+  const testing_support::MemoryInput in(trace);
   for (const LineScan scan : testing_support::availableLineScans()) {
-    RunState state;
-    const testing_support::MemoryInput in(trace);
-    EXPECT_EQ(readTrace(in.fd(), state, scan), ReadStatus::endOfInput);
-    byScan.push_back(state);
+    for (const LineRoad road : {LineRoad::fast, LineRoad::general}) {
+      RunState state;
+      in.rewind();
+      EXPECT_EQ(readTrace(in.fd(), state, scan, road), ReadStatus::endOfInput);
+      runs.push_back(state);
+    }
   }
-  for (const RunState& state : byScan) {
-    EXPECT_TRUE(identicalRuns(state, byScan.front()));
+  for (const RunState& state : runs) {
+    EXPECT_TRUE(identicalRuns(state, runs.front()));
   }
-  return byScan.front();
+  return runs.front();
 }
+
+// The run of the trace split at every newline and applied line by line with
+// the general split alone.
+RunState runLineByLine(std::string_view trace) {
+  RunState state;
+  while (!trace.empty()) {
+    const std::size_t newline = std::min(trace.find('\n'), trace.size());
+    std::string_view text = trace.substr(0, newline);
+    text = text.substr(0, text.find('\0'));
+    if (text.ends_with('\r')) {
+      text.remove_suffix(1);
+    }
+    applyLine(text, state);
+    trace.remove_prefix(std::min(newline + 1, trace.size()));
+  }
+  return state;
+}
+
+// Lines at the edges of the fast road: it must take or leave each exactly as
+// the general road reads it.
+struct RoadCase {
+  const char* label;
+  std::string trace;
+};
+
+class FastRoadTest : public testing::TestWithParam<RoadCase> {};
+
+TEST_P(FastRoadTest, LeavesTheRunTheGeneralRoadLeaves) {
+  EXPECT_TRUE(identicalRuns(run(GetParam().trace), runLineByLine(GetParam().trace)));
+}
+
+// The text start, filled up to length characters with fill.
+std::string padded(std::string start, std::size_t length, char fill) {
+  start.resize(length, fill);
+  return start;
+}
+
+// A line of exactly length characters whose name is no event.
+std::string otherLineOfLength(std::size_t length) { return padded("x", length, 'y'); }
+
+// Entity id joins the universal queue at the first time text and seizes the
+// universal service point at the second: both stay inside, so that the run
+// holds each identifier and time as it was read.
+std::string enterTwice(const std::string& id, const std::string& first, const std::string& second) {
+  return "ured_uni," + id + "," + first + "\nusal_uni," + id + "," + second + "\n";
+}
+
+// Twenty entities in the packet service point.
+std::string fullList() {
+  std::string trace;
+  for (int id = 1; id <= EntityList::kCapacity; ++id) {
+    trace += "usal_pak," + std::to_string(id) + "," + std::to_string(id) + ".5\n";
+  }
+  return trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FastRoadTest,
+    testing::Values(
+        RoadCase{"TimesOf16And17Characters", enterTwice("1", "12345678.9012345", "12345678.90123456") +
+                                                 enterTwice("2", "1234567890123456", "12345678901234567") +
+                                                 enterTwice("3", ".123456789012345", "123456789012345.") +
+                                                 enterTwice("4", "1.2.3", "12345678.9012345x")},
+        RoadCase{"TimesOf17To20Digits", enterTwice("1", "1.2345678901234567", "123456789.0123456789") +
+                                            enterTwice("2", "12345678901234567890", "0.12345678901234567")},
+        RoadCase{
+            "TimesWithExponents",
+            enterTwice("1", "1.5e-05", "2E+3") + enterTwice("2", "1e400", "1e") +
+                enterTwice("3", "2.49839e+06", "1234567890123456E-99") + enterTwice("4", "5.e+06", ".5e-00") +
+                enterTwice("5", "e+06", "1.e+0x") + enterTwice("6", "1.5e+100", "12345678901234567e+06") +
+                enterTwice("7", "1.5x+06", "1.5e*06") + enterTwice("8", "12345678.9012345e-05", "9e+99")},
+        RoadCase{"TimesOfNoDigits", enterTwice("1", ".", "5.") + enterTwice("2", ".5", "")},
+        RoadCase{"IdentifiersOf8To11Digits",
+                 enterTwice("12345678", "1", "2") + enterTwice("123456789", "1", "2") +
+                     enterTwice("1234567890", "1", "2") + enterTwice("21474836480", "1", "2")},
+        RoadCase{"SignedAndBlankFields", enterTwice("+1", " 1", "-2") + enterTwice(" 2", "+1", "2x")},
+        RoadCase{"NoEventLinesAroundTheWindow",
+                 otherLineOfLength(31) + "\n" + otherLineOfLength(32) + "\n" + otherLineOfLength(33) + "\n" +
+                     otherLineOfLength(63) + "\n" + otherLineOfLength(64) + "\n" + otherLineOfLength(65) +
+                     "\n" + otherLineOfLength(63) + "\r\n" + otherLineOfLength(62) + "\r\nvsim,0,3\n"},
+        RoadCase{"EventLinesAroundTheWindow", padded("ured_uni,1,", 63, '1') + "\n" +
+                                                  padded("ured_uni,2,1.", 64, '0') + "\n" +
+                                                  padded("ured_uni,3,1", 65, ' ') + "\n" +
+                                                  padded("ured_uni,4,2", 62, ' ') + "\r\nvsim,0,3\n"},
+        RoadCase{"NulsAndCarriageReturns", "ured_uni,1,1\0x\nizred_uni,1,2\r\r\nvsim,0\r,3\n\r\n"s},
+        RoadCase{"AFullListAndLinesAfterIt",
+                 fullList() + "izsal_pak,3,30\nusal_pak,21,31\nizsal_pak,1,32\nvsim,0,40\n"},
+        RoadCase{"LastLineWithoutNewline", enterTwice("1", "1", "2") + "vsim,0,3.25"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A raw trace and a plain one that must leave the same run state: the rules
 // that cut a line's text (newline, NUL, length, carriage return).
@@ -207,7 +301,16 @@ TEST(ReadTraceDeathTest, TheTwentyFirstEntityEndsTheRunWithStatusOne) {
   for (int i = 0; i <= EntityList::kCapacity; ++i) {
     trace += "ured_pak," + std::to_string(i) + ",1\n";
   }
-  EXPECT_EXIT(run(trace), testing::ExitedWithCode(1), "^Greska dodaj id\n$");
+  for (const LineScan scan : testing_support::availableLineScans()) {
+    for (const LineRoad road : {LineRoad::fast, LineRoad::general}) {
+      const auto read = [&trace, scan, road] {
+        const testing_support::MemoryInput in(trace);
+        RunState state;
+        readTrace(in.fd(), state, scan, road);
+      };
+      EXPECT_EXIT(read(), testing::ExitedWithCode(1), "^Greska dodaj id\n$");
+    }
+  }
 }
 
 // The run and the overflowing line a guarded reading leaves, with every
