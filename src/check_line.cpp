@@ -315,8 +315,11 @@ bool checkNotANumber(Findings& findings, std::string_view what, std::string_view
   }
   if (const std::string_view wrapper = numberWrapper(field); !wrapper.empty()) {
     if (auto m = findings.open(FindingKind::wrappedNumber, Severity::error)) {
+      // An identifier written as a float would read as its whole part, with
+      // a warning of trailing text.
       m << what << ' ' << Quoted{field} << " is a number wrapped in " << wrapper << "(...): tracestat reads "
-        << reads << "; write the plain number (in Python, str(float(x)))";
+        << reads << "; write the plain number (in Python, "
+        << (what == "identifier" ? "str(int(x))" : "str(float(x))") << ')';
     }
     return true;
   }

@@ -64,8 +64,17 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
-  if (output == kStandardStream && data == kStandardStream) {
-    cli::complain(kTool, "the picture and the data cannot both go to standard output (see --help)");
+  const bool wantData = app.count("--data") > 0;
+  if (output.empty() || (wantData && data.empty())) {
+    cli::complain(kTool, "-o and --data need a file name, or - for standard output (see --help)");
+    return cli::kTrouble;
+  }
+  // One would overwrite the other.
+  if (wantData && data == output) {
+    cli::complain(kTool, "the picture and the data cannot both go to " +
+                             (output == kStandardStream ? std::string("standard output")
+                                                        : cli::shownName(output)) +
+                             " (see --help)");
     return cli::kTrouble;
   }
 
@@ -96,7 +105,7 @@ int main(int argc, char** argv) {
   if (!writeTo(output, tracestat::drawPlot(run, file == kStandardStream ? "standard input" : file))) {
     return cli::kTrouble;
   }
-  if (!data.empty() && !writeTo(data, tracestat::binsCsv(run))) {
+  if (wantData && !writeTo(data, tracestat::binsCsv(run))) {
     return cli::kTrouble;
   }
   return status;

@@ -145,9 +145,16 @@ std::string tickLabel(double value, const Ticks& ticks, bool whole) {
   if (whole && ticks.step >= 1000 && ticks.step < 1e7 && value != 0) {
     return fixed(value / 1000, std::max(0, 3 - static_cast<int>(std::floor(std::log10(ticks.step))))) + "k";
   }
-  if (value != 0 && (ticks.step >= 1e7 || ticks.step < 1e-4)) {
+  if (ticks.step >= 1e7 || ticks.step < 1e-4) {
+    if (value == 0) {
+      return "0";
+    }
+    // A multiple of the step, 1, 2 or 5 times a power of ten, needs its
+    // digits down to that power and no more: 3e-09, not 3.0000000000000004e-09.
+    const int digits = std::max(0, static_cast<int>(std::floor(std::log10(value) + 1e-9) -
+                                                    std::floor(std::log10(ticks.step) + 1e-9)));
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits);
     return std::string(text, result.ptr);
   }
   if (ticks.decimals == 0) {
@@ -484,8 +491,10 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
   }
   std::string after;
   if (run.endTime() > run.state().simTime) {
-    after = "Events follow the end-of-run line: the picture runs on to " + fixed(run.endTime(), 3) +
-            ", beyond the report's simulation time.";
+    // Events after the end-of-run line, or an end time earlier than an
+    // event's: the run's clock went on past the report's.
+    after = "An event comes later than the end of the run: the picture runs on to " +
+            fixed(run.endTime(), 3) + ", beyond the report's simulation time.";
   }
   return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", after};
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,9 +49,13 @@ int main(int argc, char** argv) {
   const std::map<std::string, tracestat::SummaryFormat> formats = {{"text", tracestat::SummaryFormat::text},
                                                                    {"csv", tracestat::SummaryFormat::csv},
                                                                    {"json", tracestat::SummaryFormat::json}};
-  app.add_option("FILE", files, "a run's trace or report; - is standard input")->required()->type_name("");
-  app.add_option("--vs", versus, "the runs of a second design, compared with the first")
-      ->type_name("FILE...");
+  const CLI::Option* const fileOption =
+      app.add_option("FILE", files, "a run's trace or report; - is standard input")
+          ->required()
+          ->type_name("");
+  const CLI::Option* const versusOption =
+      app.add_option("--vs", versus, "the runs of a second design, compared with the first")
+          ->type_name("FILE...");
   app.add_option("-j,--jobs", jobs, "read N files at once (default: the number of processors)")
       ->type_name("N")
       ->check(CLI::Range(1u, kMaxJobs).description(""));
@@ -71,9 +76,18 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
-  request.format = format == "csv"    ? tracestat::SummaryFormat::csv
-                   : format == "json" ? tracestat::SummaryFormat::json
-                                      : tracestat::SummaryFormat::text;
+  // The parser gives --vs the files up to the next option, and the first
+  // group every other; a file of the first group after --vs, or --vs before
+  // every file (which leaves the first group the last of them), would put
+  // runs in another group than the user's.
+  const std::vector<CLI::Option*>& order = app.parse_order();
+  const auto versusStart = std::ranges::find(order, versusOption);
+  if (std::find(versusStart, order.end(), fileOption) != order.end()) {
+    cli::complain(kTool,
+                  "the first group's files come before --vs, the second group's right after it (see --help)");
+    return cli::kTrouble;
+  }
+  request.format = formats.at(format);
   request.compare = !versus.empty();
   std::vector<std::string> all = files;
   all.insert(all.end(), versus.begin(), versus.end());

@@ -111,6 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EndWithoutTime", "vsim,6", {"warning missing-field", "warning time-backwards"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(LineChecksTest, AWrappedNumberIsToldHowToBeWrittenPlain) {
+  const struct {
+    std::string line;
+    std::string advice;
+  } cases[] = {
+      {"ured_uni,7,np.float64(2.5)", "(in Python, str(float(x))) [wrapped-number]"},
+      {"ured_uni,np.int64(7),1", "(in Python, str(int(x))) [wrapped-number]"},
+  };
+  for (const auto& c : cases) {
+    const std::string output = check(c.line + "\n").output;
+    EXPECT_NE(output.find(c.advice), std::string::npos) << output;
+  }
+}
+
 TEST(LineChecksTest, AHeaderIsANoteOnTheFirstLineOnly) {
   const struct {
     std::string line;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "memory_input.h"
 #include "plot_reading.h"
@@ -48,6 +49,36 @@ TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
   }
 }
 
+// Tick values far from 1 are written in scientific form with the digits
+// their step has: 0 as 0, and no rounding noise of the step's multiples.
+TEST(PlotSvg, WritesTickValuesWithTheDigitsOfTheirStep) {
+  struct Case {
+    const char* trace;
+    std::vector<const char*> ticks;
+  };
+  const Case cases[] = {
+      {"ured_uni,1,1e-9\nizred_uni,1,3.3e-9\nvsim,0,7e-9\n", {">0</text>", ">3e-09</text>", ">6e-09</text>"}},
+      {"ured_uni,1,1e-320\nizred_uni,1,2e-320\nvsim,0,3e-320\n", {">0</text>", ">1.5e-320</text>"}},
+      {"ured_uni,1,1e15\nizred_uni,1,1.5e15\nvsim,0,2e15\n", {">0</text>", ">1.5e+15</text>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    const std::string svg = pictureOf(c.trace);
+    for (const char* tick : c.ticks) {
+      EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+    }
+    // Every text of digits alone is a tick value, and short.
+    for (std::size_t end = svg.find("</text>"); end != std::string::npos;
+         end = svg.find("</text>", end + 1)) {
+      const std::size_t start = svg.rfind('>', end) + 1;
+      const std::string_view text(svg.data() + start, end - start);
+      if (text.find_first_not_of("0123456789.e+-") == std::string_view::npos) {
+        EXPECT_LE(text.size(), 8u) << text;
+      }
+    }
+  }
+}
+
 TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
   struct Case {
     const char* trace;
@@ -58,7 +89,11 @@ TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
       {"usal_pak,1,0\nizsal_pak,1,4\n",
        "No end-of-run line (vsim): the picture ends at the last event's time, 4.000, after 2 lines."},
       {"usal_pak,1,0\nvsim,0,5\nizsal_pak,1,8\n",
-       "the picture runs on to 8.000, beyond the report's simulation time."},
+       "An event comes later than the end of the run: the picture runs on to 8.000, beyond the report's "
+       "simulation time."},
+      {"usal_pak,1,0\nizsal_pak,1,4\nvsim,0,2\n",
+       "An event comes later than the end of the run: the picture runs on to 4.000, beyond the report's "
+       "simulation time."},
   };
   for (const Case& c : cases) {
     EXPECT_NE(pictureOf(c.trace).find(c.words), std::string::npos) << c.trace;

@@ -1,53 +1,65 @@
 #!/usr/bin/env bash
-# Runs tracestat and tracestat-check on the worked example under address-space
-# limits from far too small to ample (ulimit -v). At each limit a program may
-# fail to load (the loader's status 127), tracestat-check may say in one line that it is out of memory,
-# and otherwise both must give their full result: no limit may end either in
-# an abort or a partial report.
-#   small_address_space.sh TRACESTAT TRACESTAT_CHECK TRACE EXPECTED_REPORT
+# Runs each command, with TRACE on standard input, under address-space limits
+# from far too small to ample (ulimit -v). At each limit a command may fail to
+# load (the loader's status 127), or say in one line that it is out of memory
+# (status 2, "NAME: out of memory", where NAME is the program's name; tracestat
+# itself has no such way out); otherwise it must give exactly what it gives
+# without a limit: no limit may end one in an abort or a partial result.
+#   small_address_space.sh TRACE COMMAND... [-- COMMAND...]...
 set -u
-tracestat=$1
-checker=$2
-trace=$3
-expected=$4
+trace=$1
+shift
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 failed=0
-full_reports=0
-full_checks=0
 
-# Runs a program on the trace under an address-space limit of $1 KB; its
-# exit status lands in $status.
+# Runs the command under a limit of $1 KB ("unlimited" for none); its output
+# lands in $work/out and $work/err, its exit status in $status.
 run_limited() {
-  (ulimit -v "$1" && exec "$2" <"$trace") >"$work/out" 2>"$work/err"
+  local limit=$1
+  shift
+  (ulimit -v "$limit" && exec "$@" <"$trace") >"$work/out" 2>"$work/err"
   status=$?
 }
 
-wrong() {
-  echo "$1 under ulimit -v $2: status $status, standard error:"
-  head -n 5 "$work/err"
-  failed=1
+check_command() {
+  local name
+  name=$(basename "$1")
+  run_limited unlimited "$@"
+  local expected_status=$status
+  mv "$work/out" "$work/expected"
+  local full=0
+  # Below about 2 MB the loader itself may crash on mapping a larger program
+  # (seen with glibc 2.36's), before any of the program's code runs.
+  for limit in $(seq 2000 250 20000) 65536; do
+    run_limited "$limit" "$@"
+    if [ "$status" = "$expected_status" ] && [ ! -s "$work/err" ] && cmp -s "$work/expected" "$work/out"; then
+      full=$((full + 1))
+    elif [ "$status" = 127 ]; then
+      :
+    elif [ "$name" != tracestat ] && [ "$status:$(cat "$work/err")" = "2:$name: out of memory" ]; then
+      :
+    else
+      echo "$name under ulimit -v $limit: status $status, standard error:"
+      head -n 5 "$work/err"
+      failed=1
+    fi
+  done
+  if [ "$full" = 0 ]; then
+    echo "$name: no limit gave its full result"
+    failed=1
+  fi
 }
 
-for limit in $(seq 1000 100 12000) 65536; do
-  run_limited "$limit" "$tracestat"
-  if [ "$status" = 0 ] && [ ! -s "$work/err" ] && cmp -s "$expected" "$work/out"; then
-    full_reports=$((full_reports + 1))
-  elif [ "$status" != 127 ]; then
-    wrong tracestat "$limit"
-  fi
-
-  run_limited "$limit" "$checker"
-  if [ "$status" = 0 ] && [ ! -s "$work/err" ] && grep -q '^<stdin>: summary: ' "$work/out"; then
-    full_checks=$((full_checks + 1))
-  elif [ "$status" != 127 ] && [ "$status:$(cat "$work/err")" != "2:tracestat-check: out of memory" ]; then
-    wrong tracestat-check "$limit"
+command=()
+for argument in "$@" --; do
+  if [ "$argument" = -- ]; then
+    check_command "${command[@]}"
+    command=()
+  else
+    command+=("$argument")
   fi
 done
-if [ "$full_reports" = 0 ] || [ "$full_checks" = 0 ]; then
-  echo "no limit gave a full result ($full_reports reports, $full_checks checks)"
-  failed=1
-fi
 exit $failed
