@@ -155,7 +155,8 @@ inline Event eventAt(const char* name, std::size_t size) {
   low &= mask.low;
   high &= mask.high;
   const NameSlot& slot = kNameSlots[slotOf(low, kNameMultiplier)];
-  return (slot.words.low == low) & (slot.words.high == high) ? slot.event : Event::none;
+  const bool match = (slot.words.low == low) & (slot.words.high == high);
+  return match ? slot.event : Event::none;
 }
 
 // The same for a name with no comma after it, in a text of at least
