@@ -269,7 +269,7 @@ template <typename Window, typename Sink>
     LineText line;
     // Before a line lies the newline of the one before it, or the zero
     // padding before the block: an empty line finds no carriage return.
-    line.carriageReturn = p[length - 1] == '\r';
+    line.carriageReturn = p[static_cast<std::ptrdiff_t>(length) - 1] == '\r';
     const std::size_t size = length - (line.carriageReturn ? 1 : 0);
     line.text = {p, size};
     windowCommas(line, masks.commas, size);
