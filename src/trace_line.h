@@ -316,9 +316,9 @@ template <LineScan kScan>
     }
   }
 #endif
-  // Which bytes are digits is known for the whole text: the shape is checked
-  // with bit operations on the bytes after the name that are no digits, and
-  // the digits are then read without a test.
+  // Which bytes are digits is found for the whole text at once: the shape is
+  // checked with bit operations on the bytes after the name that are no
+  // digits, and the digits are then read without a test.
   digits = digitMask<kScan>(p, size);
   std::uint64_t others = bitRange(c1 + 1, size) & ~digits;
   constexpr std::size_t kMaxIdDigits = 9;  // always inside the 32-bit range
