@@ -145,9 +145,9 @@ constexpr std::array<NameWords, kNameBytes> kNameMasks = [] {
 // be read whatever the size.
 inline Event eventAt(const char* name, std::size_t size) {
   // The name's own bytes and its comma; those after it are made zero, as in
-  // the slots. A longer name keeps kNameBytes bytes, of which no comma, and
-  // so matches no slot.
-  const NameWords& mask = kNameMasks[size < kNameBytes - 1 ? size : kNameBytes - 1];
+  // the slots. A name of kNameBytes or more keeps some of its first bytes,
+  // of which none is a comma, and so matches no slot.
+  const NameWords& mask = kNameMasks[size % kNameBytes];
   std::uint64_t low;
   std::uint64_t high;
   std::memcpy(&low, name, sizeof low);

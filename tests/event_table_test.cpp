@@ -53,6 +53,9 @@ TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
            {"fifteen_chars__,1,2", Event::none},
            {"sixteen_chars___,1,2", Event::none},
            {"a name of many more characters than sixteen", Event::none},
+           {"vsim____________vsim,1,2", Event::none},
+           {"vsim_and_then_more,1,2", Event::none},
+           {"ured_uni________________________ured_uni,1,2", Event::none},
        }) {
     std::vector<char> padded(kLinePadding + c.text.size() + kLinePadding, 'x');
     std::copy(c.text.begin(), c.text.end(), padded.begin() + kLinePadding);
