@@ -79,9 +79,9 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
     return;
   }
   ++eventLines_;
-  const int record = static_cast<int>(event) / 2;
-  const bool entering = event != Event::vsim && static_cast<int>(event) % 2 == 0;
-  if (entering && recordAt(state_, record).list.count == EntityList::kCapacity) {
+  const int record = recordOf(event);
+  const bool entering = isEnter(event);
+  if (wouldOverflow(state_, event)) {
     // tracestat ends here, so the run is left as it stands.
     overflowLine_ = findings.line();
     if (auto m = findings.open(FindingKind::overflow, Severity::error)) {

@@ -32,6 +32,17 @@ inline constexpr std::array<std::string_view, 9> kEventNames{"ured_uni",  "izred
                                                              "izred_pak", "usal_uni",  "izsal_uni",
                                                              "usal_pak",  "izsal_pak", "vsim"};
 
+// The events come in pairs, a record's enter before its leave, in the
+// records' order (recordAt's): the record an enter or a leave acts on.
+constexpr int recordOf(Event event) { return static_cast<int>(event) / 2; }
+constexpr bool isEnter(Event event) { return event < Event::vsim && static_cast<int>(event) % 2 == 0; }
+
+// Whether applying event would bring a 21st entity into a record, where
+// tracestat ends the run without a report.
+inline bool wouldOverflow(const RunState& state, Event event) {
+  return isEnter(event) && recordAt(state, recordOf(event)).list.count == EntityList::kCapacity;
+}
+
 // The event whose name is exactly name (case-sensitive, nothing trimmed).
 inline Event findEvent(std::string_view name) noexcept;
 

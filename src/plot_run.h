@@ -60,11 +60,9 @@ class PlotRun {
   if (event == Event::none || overflow_.line != 0) {
     return;
   }
-  // The events come in pairs per record, the enter first, in the records'
-  // order.
-  const int record = static_cast<int>(event) / 2;
-  const bool entering = event != Event::vsim && static_cast<int>(event) % 2 == 0;
-  if (entering && recordAt(state_, record).list.count == EntityList::kCapacity) {
+  const int record = recordOf(event);
+  const bool entering = isEnter(event);
+  if (wouldOverflow(state_, event)) {
     overflow_ = {lines_, record, id};
     return;
   }

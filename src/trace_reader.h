@@ -54,7 +54,7 @@ class GuardedRun {
     }
     const Event event = findEvent(text);
     events_ += event != Event::none ? 1 : 0;
-    if (wouldOverflow(event)) {
+    if (wouldOverflow(state_, event)) {
       overflowLine_ = lines_;
       return;
     }
@@ -67,14 +67,6 @@ class GuardedRun {
   std::uint64_t events() const noexcept { return events_; }
 
  private:
-  // Events come in pairs, a record's enter before its leave, in the
-  // records' order.
-  bool wouldOverflow(Event event) const noexcept {
-    const auto index = static_cast<int>(event);
-    return event < Event::vsim && index % 2 == 0 &&
-           recordAt(state_, index / 2).list.count == EntityList::kCapacity;
-  }
-
   RunState& state_;
   std::uint64_t lines_ = 0;
   std::uint64_t overflowLine_ = 0;

@@ -31,6 +31,32 @@ TEST(FindEventTest, ANulInsideTheNameIsPartOfIt) {
   EXPECT_EQ(findEvent(std::string_view("ured\0uni", 8)), Event::none);
 }
 
+// Which record an event acts on, and whether it brings an entity in, follow
+// from its name: the tools' overflow checks rely on it.
+TEST(EventPairsTest, EnterAndLeaveNameTheirRecord) {
+  const std::string_view records[] = {"_uni", "_pak", "_uni", "_pak"};
+  for (int i = 0; i < static_cast<int>(Event::vsim); ++i) {
+    const auto event = static_cast<Event>(i);
+    const std::string_view name = kEventNames[static_cast<std::size_t>(i)];
+    EXPECT_EQ(isEnter(event), name.starts_with("ured") || name.starts_with("usal")) << name;
+    EXPECT_TRUE(name.ends_with(records[recordOf(event)])) << name;
+    EXPECT_EQ(name.find("red") != std::string_view::npos, recordOf(event) < 2) << name;
+  }
+  EXPECT_FALSE(isEnter(Event::vsim));
+  EXPECT_FALSE(isEnter(Event::none));
+}
+
+TEST(EventPairsTest, OnlyAnEnterIntoAFullListWouldOverflow) {
+  RunState state;
+  for (EntityId id = 0; id < EntityList::kCapacity; ++id) {
+    state.queuePak.enter(id, 0.0);
+  }
+  EXPECT_TRUE(wouldOverflow(state, Event::uredPak));
+  for (const Event event : {Event::izredPak, Event::uredUni, Event::usalPak, Event::vsim, Event::none}) {
+    EXPECT_FALSE(wouldOverflow(state, event)) << static_cast<int>(event);
+  }
+}
+
 // A line's name is read with the bytes after it, which lie in the line's
 // padding when the text is short.
 TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
