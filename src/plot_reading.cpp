@@ -13,6 +13,19 @@ namespace {
 struct ApplyToPlot {
   PlotRun& run;
 
+  // The common line: a line that is no event, or an event of the usual shape.
+  // A line whose numbers the fast reading cannot settle is declined.
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan>) const {
+    const Event event = findEvent(text);
+    TraceLine line;
+    if (event != Event::none && !readUsualLine<kScan>(text, line)) {
+      return false;
+    }
+    run.apply(event, line.id, line.time);
+    return true;
+  }
+
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text,
                                          std::integral_constant<LineScan, kScan>) const {
@@ -29,10 +42,22 @@ struct ApplyToPlot {
   }
 };
 
+// The same sink without its fast road.
+struct ApplyToPlotGenerally {
+  ApplyToPlot apply;
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text,
+                                         std::integral_constant<LineScan, kScan> scan) const {
+    apply(text, scan);
+  }
+};
+
 }  // namespace
 
-ReadStatus readPlotTrace(int fd, PlotRun& run, LineScan scan) {
-  const ReadStatus status = readLines(fd, ApplyToPlot{run}, scan);
+ReadStatus readPlotTrace(int fd, PlotRun& run, LineScan scan, LineRoad road) {
+  const ReadStatus status = road == LineRoad::fast ? readLines(fd, ApplyToPlot{run}, scan)
+                                                   : readLines(fd, ApplyToPlotGenerally{{run}}, scan);
   run.finish();
   return status;
 }

@@ -2,11 +2,13 @@
 
 #include "line_reader.h"
 #include "plot_run.h"
+#include "trace_reader.h"
 
 namespace tracestat {
 
 // Reads fd with readLines, as tracestat reads it, and applies every line to
-// run; then finishes it.
-ReadStatus readPlotTrace(int fd, PlotRun& run, LineScan scan = bestLineScan());
+// run; then finishes it. road as in readTrace.
+ReadStatus readPlotTrace(int fd, PlotRun& run, LineScan scan = bestLineScan(),
+                         LineRoad road = LineRoad::fast);
 
 }  // namespace tracestat

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "line_scans.h"
 #include "memory_input.h"
+#include "plot_data.h"
 #include "plot_reading.h"
+#include "plot_svg.h"
 #include "trace_reader.h"
 
 namespace {
@@ -20,11 +24,27 @@ using tracestat::Histogram;
 using tracestat::PlotRun;
 using tracestat::RunState;
 
+// The run a trace leaves, read with every scan the processor has and by both
+// roads of the usual line; all must draw the same picture and data.
 PlotRun plotOf(const std::string& text) {
-  PlotRun run;
+  std::vector<PlotRun> runs;
   const tracestat::testing_support::MemoryInput in(text);
-  EXPECT_EQ(tracestat::readPlotTrace(in.fd(), run), tracestat::ReadStatus::endOfInput);
-  return run;
+  for (const tracestat::LineScan scan : tracestat::testing_support::availableLineScans()) {
+    for (const tracestat::LineRoad road : {tracestat::LineRoad::fast, tracestat::LineRoad::general}) {
+      PlotRun& run = runs.emplace_back();
+      in.rewind();
+      EXPECT_EQ(tracestat::readPlotTrace(in.fd(), run, scan, road), tracestat::ReadStatus::endOfInput);
+    }
+  }
+  const PlotRun& first = runs.front();
+  for (const PlotRun& run : runs) {
+    EXPECT_TRUE(tracestat::identicalRuns(run.state(), first.state()));
+    EXPECT_EQ(run.lines(), first.lines());
+    EXPECT_EQ(run.overflow().line, first.overflow().line);
+    EXPECT_EQ(tracestat::binsCsv(run), tracestat::binsCsv(first));
+    EXPECT_EQ(tracestat::drawPlot(run, "trace"), tracestat::drawPlot(first, "trace"));
+  }
+  return first;
 }
 
 // The count of the bucket that holds duration.
@@ -132,6 +152,43 @@ TEST(PlotRun, WithoutAnEndOfRunLineEndsAtTheLatestTime) {
   EXPECT_FALSE(run.ended());
   EXPECT_EQ(run.endTime(), 4.0);
   EXPECT_EQ(run.series(0).bins().back().end, 4.0);
+}
+
+// Lines at the edges of the fast road, which it must take or leave as the
+// general road reads them: the comparison is plotOf's.
+TEST(PlotRun, BothRoadsDrawTheSameRunOfUnusualLines) {
+  std::string full;
+  for (int id = 1; id <= 20; ++id) {
+    full += "usal_pak," + std::to_string(id) + "," + std::to_string(id) + ".5\n";
+  }
+  const std::string traces[] = {
+      "ured_uni,1,12345678.90123456\nured_uni,2,1.5e-05\nured_uni,3,1e400\nizred_uni,1,1e\n"
+      "ured_uni,4,.5\nizred_uni,2,5.\nured_uni,+5, 1\nizred_uni,5,-2\nured_uni,21474836480,3\nvsim,0,9\n",
+      "ured_uni,1,1\0x\nizred_uni,1,2\r\r\nusal_uni,1,3\r\nvsim,0\r,3\n\r\n" + std::string(70, 'y') +
+          "\nured_pak,7," + std::string(60, '1') + "\nizred_pak,7,inf\nusal_pak,7,nan\n",
+      full + "izsal_pak,3,30\nusal_pak,21,31\nizsal_pak,1,32\nvsim,0,40\n",
+      "ured_uni,1,1\nusal_uni,1,2\nizsal_uni,1,3.25"};
+  for (const std::string& trace : traces) {
+    plotOf(trace);
+  }
+}
+
+// Generated runs of every shape the generator writes, long enough to merge
+// bins many times.
+TEST(PlotRun, BothRoadsDrawTheSameGeneratedRuns) {
+  for (const char* options : {"", "--times shortest", "--times general", "--crlf", "--other-lines"}) {
+    const std::string command = std::string(TRACESTAT_GEN_BINARY) + " --events 20000 --seed 5 " + options;
+    FILE* const pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string trace;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      trace.append(buffer, got);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_GT(trace.size(), 100000u) << command;
+    EXPECT_GT(plotOf(trace).lines(), 20000u) << command;
+  }
 }
 
 }  // namespace
