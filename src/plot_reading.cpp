@@ -42,22 +42,11 @@ struct ApplyToPlot {
   }
 };
 
-// The same sink without its fast road.
-struct ApplyToPlotGenerally {
-  ApplyToPlot apply;
-
-  template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text,
-                                         std::integral_constant<LineScan, kScan> scan) const {
-    apply(text, scan);
-  }
-};
-
 }  // namespace
 
 ReadStatus readPlotTrace(int fd, PlotRun& run, LineScan scan, LineRoad road) {
   const ReadStatus status = road == LineRoad::fast ? readLines(fd, ApplyToPlot{run}, scan)
-                                                   : readLines(fd, ApplyToPlotGenerally{{run}}, scan);
+                                                   : readLines(fd, GeneralRoadOnly<ApplyToPlot>{{run}}, scan);
   run.finish();
   return status;
 }

@@ -30,17 +30,6 @@ struct ApplyToRun {
   }
 };
 
-// The same sink without its fast road.
-struct ApplyToRunGenerally {
-  ApplyToRun apply;
-
-  template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text,
-                                         std::integral_constant<LineScan, kScan> scan) const {
-    apply(text, scan);
-  }
-};
-
 }  // namespace
 
 void applyLine(std::string_view text, RunState& state) {
@@ -50,7 +39,7 @@ void applyLine(std::string_view text, RunState& state) {
 
 ReadStatus readTrace(int fd, RunState& state, LineScan scan, LineRoad road) {
   return road == LineRoad::fast ? readLines(fd, ApplyToRun{state}, scan)
-                                : readLines(fd, ApplyToRunGenerally{{state}}, scan);
+                                : readLines(fd, GeneralRoadOnly<ApplyToRun>{{state}}, scan);
 }
 
 }  // namespace tracestat

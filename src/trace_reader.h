@@ -20,6 +20,18 @@ void applyLine(std::string_view text, RunState& state);
 // compare them).
 enum class LineRoad { fast, general };
 
+// A sink without its fast road, so that every line takes the general one:
+// how a reading by LineRoad::general is made.
+template <typename Sink>
+struct GeneralRoadOnly {
+  Sink sink;
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    sink(text, scan);
+  }
+};
+
 // Reads fd with readLines and applies every line to state.
 ReadStatus readTrace(int fd, RunState& state, LineScan scan = bestLineScan(), LineRoad road = LineRoad::fast);
 
