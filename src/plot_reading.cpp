@@ -34,10 +34,7 @@ struct ApplyToPlot {
       run.apply(event, 0, 0.0);
       return;
     }
-    TraceLine line;
-    if (!readUsualLine<kScan>(text, line)) {
-      line = splitTraceLine(text.text);
-    }
+    const TraceLine line = readTraceLine<kScan>(text);
     run.apply(event, line.id, line.time);
   }
 };

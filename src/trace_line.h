@@ -38,6 +38,11 @@ TraceLine splitTraceLine(std::string_view text) noexcept;
 template <LineScan kScan = LineScan::portable>
 bool readUsualLine(const LineText& text, TraceLine& line) noexcept;
 
+// The fields of a line that readLines handed out: by readUsualLine where the
+// line has the usual shape, by splitTraceLine otherwise.
+template <LineScan kScan = LineScan::portable>
+TraceLine readTraceLine(const LineText& text) noexcept;
+
 // The one-pass reading is inlined into the reading loop, where it is built
 // for the processor the loop is built for.
 namespace detail {
@@ -385,6 +390,15 @@ template <LineScan kScan>
       detail::readLongUsualLine(text.text.data(), text.text.size(), digits, text.comma1, text.comma2);
   line = longLine.value_or(line);
   return longLine.has_value();
+}
+
+template <LineScan kScan>
+[[gnu::always_inline]] inline TraceLine readTraceLine(const LineText& text) noexcept {
+  TraceLine line;
+  if (!readUsualLine<kScan>(text, line)) {
+    line = splitTraceLine(text.text);
+  }
+  return line;
 }
 
 }  // namespace tracestat

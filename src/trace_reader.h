@@ -42,10 +42,7 @@ template <LineScan kScan>
   if (event == Event::none) {
     return;
   }
-  TraceLine line;
-  if (!readUsualLine<kScan>(text, line)) {
-    line = splitTraceLine(text.text);
-  }
+  const TraceLine line = readTraceLine<kScan>(text);
   applyEvent(state, event, line.id, line.time);
 }
 
