@@ -1,10 +1,10 @@
 #include "check_findings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ostream>
 
 #include "escape.h"
+#include "numbers.h"
 
 namespace tracestat {
 namespace {
@@ -131,12 +131,7 @@ Findings::Message& Findings::Message::operator<<(Quoted quoted) {
 }
 
 Findings::Message& Findings::Message::operator<<(Time time) {
-  if (std::isnan(time.value)) {
-    return *this << "nan";
-  }
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, time.value);
-  findings_->message_.append(digits, result.ptr);
+  findings_->message_ += shortestNumber(time.value);
   return *this;
 }
 

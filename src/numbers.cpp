@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -94,6 +95,15 @@ double detail::convertDecimal(std::string_view number) noexcept {
   double value = 0.0;
   convertUnsigned(number.data(), number.data() + number.size(), value);
   return value;
+}
+
+std::string shortestNumber(double x) {
+  if (std::isnan(x)) {
+    return "nan";
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace tracestat

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "entity_list.h"
@@ -85,5 +86,10 @@ inline double decimalValue(std::uint64_t significand, int exponent, std::string_
   double value = 0.0;
   return detail::pairValue(significand, exponent, value) ? value : detail::convertDecimal(number);
 }
+
+// x in the shortest form that reads back as the same double: "0.1", "1e+300",
+// "inf", "-inf", "nan" (whatever its sign). The tools' csv, json and
+// findings write times and figures in it, so that no digit is lost.
+std::string shortestNumber(double x);
 
 }  // namespace tracestat

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "numbers.h"
 #include "report.h"
 
 namespace tracestat {
@@ -17,29 +18,21 @@ void appendNumber(std::string& out, Number value) {
 
 }  // namespace
 
-void appendShortest(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "nan";  // whatever its sign
-    return;
-  }
-  appendNumber(out, value);
-}
-
 std::string binsCsv(const PlotRun& run) {
   std::string out = "series,start,end,min,max,mean\n";
   for (int record = 0; record < kRecords; ++record) {
     for (const SeriesBin& bin : run.series(record).bins()) {
       out += kReportBlocks[static_cast<std::size_t>(record)].record;
       out += ',';
-      appendShortest(out, bin.start);
+      out += shortestNumber(bin.start);
       out += ',';
-      appendShortest(out, bin.end);
+      out += shortestNumber(bin.end);
       out += ',';
       appendNumber(out, bin.min);
       out += ',';
       appendNumber(out, bin.max);
       out += ',';
-      appendShortest(out, bin.mean);
+      out += shortestNumber(bin.mean);
       out += '\n';
     }
   }

@@ -12,7 +12,4 @@ namespace tracestat {
 // round-trip form.
 std::string binsCsv(const PlotRun& run);
 
-// A double in its shortest round-trip form ("nan" and "inf" for those).
-void appendShortest(std::string& out, double value);
-
 }  // namespace tracestat

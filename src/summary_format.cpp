@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "numbers.h"
 #include "summary_stats.h"
 
 namespace tracestat {
@@ -379,15 +380,6 @@ void writeJson(std::ostream& out, const SummaryRequest& request, const Table& ta
 }
 
 }  // namespace
-
-std::string shortestNumber(double x) {
-  if (std::isnan(x)) {
-    return "nan";
-  }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
 
 void writeSummary(std::ostream& out, const SummaryRequest& request) {
   const Table table = request.compare ? comparisonTable(request) : singleTable(request);

@@ -35,8 +35,4 @@ struct SummaryRequest {
 // with every number in its shortest form that reads back the same.
 void writeSummary(std::ostream& out, const SummaryRequest& request);
 
-// x in the shortest form that reads back as the same double: "0.1", "1e+300",
-// "inf", "-inf", "nan" (whatever its sign).
-std::string shortestNumber(double x);
-
 }  // namespace tracestat

@@ -4,6 +4,8 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <locale>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "random_text.h"
 
@@ -201,6 +205,39 @@ TEST(DecimalValueTest, RoundsHalfwayCasesAsStrtod) {
       const double expected = strtodInC(decimal.text);
       ASSERT_EQ(decimalValue(decimal.significand, decimal.exponent, decimal.text), expected) << decimal.text;
     }
+  }
+}
+
+TEST(ShortestNumberTest, WritesTheShortestTextThatReadsBack) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {6.0, "6"},
+      {-0.0, "-0"},
+      {1e300, "1e+300"},
+      {5e-324, "5e-324"},
+      {123456789012345678.0, "123456789012345680"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (const auto& [x, text] : cases) {
+    EXPECT_EQ(shortestNumber(x), text);
+  }
+}
+
+TEST(ShortestNumberTest, EveryFiniteDoubleReadsBackBitForBit) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = std::bit_cast<double>(random());
+    if (!std::isfinite(x)) {
+      continue;
+    }
+    const std::string text = shortestNumber(x);
+    double back = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(x)) << text;
   }
 }
 
