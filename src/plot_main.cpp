@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
   }
   // One would overwrite the other.
   if (wantData && data == output) {
-    cli::complain(kTool, "the picture and the data cannot both go to " +
-                             (output == kStandardStream ? std::string("standard output")
-                                                        : cli::shownName(output)) +
-                             " (see --help)");
+    cli::complain(kTool,
+                  "the picture and the data cannot both go to " +
+                      (output == kStandardStream ? std::string("standard output") : cli::shownName(output)) +
+                      " (see --help)");
     return cli::kTrouble;
   }
 

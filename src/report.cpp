@@ -14,8 +14,7 @@ Figure countFigure(std::string_view record, std::string_view name, std::string_v
   return {record, name, label, true, count, 0.0};
 }
 
-Figure realFigure(std::string_view record, std::string_view name, std::string_view label,
-                  double value) {
+Figure realFigure(std::string_view record, std::string_view name, std::string_view label, double value) {
   return {record, name, label, false, 0, value};
 }
 
@@ -74,8 +73,8 @@ std::array<Figure, kQueueFigures> queueFigures(const QueueStats& queue, std::str
       countFigure(record, "max", "Maksimalni broj entiteta u redu: ", queue.maxContent),
       realFigure(record, "mean_wait", "Srednje vreme cekanja u redu: ", quotient(queue.totalTime, left)),
       realFigure(record, "mean_content", "Srednji broj entiteta u redu: ", queue.area / queue.endTime),
-      countFigure(record, "zero_entries", "Broj entiteta koji je prosao kroz red bez zadrzavanja: ",
-                  queue.zeroEntries),
+      countFigure(record, "zero_entries",
+                  "Broj entiteta koji je prosao kroz red bez zadrzavanja: ", queue.zeroEntries),
       realFigure(record, "zero_percent", "Procenat ulaza bez zadrzavanja: ",
                  quotient(static_cast<double>(queue.zeroEntries) * 100.0, queue.entries)),
       realFigure(record, "mean_wait_nonzero",
@@ -107,8 +106,8 @@ ReportFigures reportFigures(const RunState& state) {
   next = std::ranges::copy(
              resourceFigures(state.resourceUni, kReportBlocks[2].channels, kReportBlocks[2].record), next)
              .out;
-  std::ranges::copy(
-      resourceFigures(state.resourcePak, kReportBlocks[3].channels, kReportBlocks[3].record), next);
+  std::ranges::copy(resourceFigures(state.resourcePak, kReportBlocks[3].channels, kReportBlocks[3].record),
+                    next);
   return figures;
 }
 
