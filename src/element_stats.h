@@ -12,10 +12,12 @@ namespace tracestat {
 // that traces of billions of events cannot overflow them.
 struct ElementStats {
   std::int64_t entries = 0;
-  std::int64_t content = 0;
-  std::int64_t maxContent = 0;
   double totalTime = 0.0;  // sum of (leave - entry) over the entities that left
   double area = 0.0;       // integral of content over time, up to lastChange (endTime after close)
+  // Apart from entries: the compiler would otherwise pair the two counts'
+  // increments in a vector register, which costs more than two adds.
+  std::int64_t content = 0;
+  std::int64_t maxContent = 0;
   double lastChange = 0.0;
   double endTime = 0.0;  // stays 0.0 when the trace never closes the run
   EntityList list;
@@ -49,7 +51,10 @@ inline void ElementStats::enter(EntityId id, double t) {
   ++entries;
   area += (t - lastChange) * static_cast<double>(content);
   ++content;
-  maxContent = std::max(maxContent, content);
+  // A new highest content is rare: a branch rather than a store each time.
+  if (content > maxContent) {
+    maxContent = content;
+  }
   lastChange = t;
   list.add(id, t);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -72,11 +73,16 @@ inline void EntityList::add(EntityId id, double t) {
 }
 
 inline int EntityList::find(EntityId id) const {
-  int pos = 0;
-  for (int at = first_; pos < count && ids_[at] != id; at = next(at)) {
+  // The usual leave is of the oldest entry: tested apart, so that the
+  // removal knows its place.
+  if (count > 0 && ids_[first_] == id) {
+    return 0;
+  }
+  int pos = 1;
+  for (int at = next(first_); pos < count && ids_[at] != id; at = next(at)) {
     ++pos;
   }
-  return pos;
+  return std::min(pos, count);
 }
 
 inline void EntityList::removeAt(int pos) {

@@ -47,8 +47,10 @@ inline bool wouldOverflow(const RunState& state, Event event) {
 inline Event findEvent(std::string_view name) noexcept;
 
 // The same for the name of a line text that readLines handed out, reading
-// words across the name's end.
-inline Event findEvent(const LineText& text) noexcept;
+// words across the name's end; kScan says which instructions it may use, as
+// in readLines.
+template <LineScan kScan = LineScan::portable>
+Event findEvent(const LineText& text) noexcept;
 
 // Applies event to the record it names: an enter or a leave of entity id at
 // time t, or for vsim the end of the run at t. none changes nothing.
@@ -92,7 +94,7 @@ constexpr NameWords nameWords(std::string_view text) {
 // The names are told apart by a hash of their first eight bytes into one of
 // 16 slots, with one comparison to confirm: no branch depends on which
 // event a line has.
-struct NameSlot {
+struct alignas(32) NameSlot {  // a power of two apart: a slot's place is a shift
   NameWords words;  // all zero: no event hashes here
   Event event = Event::none;
 };
@@ -113,16 +115,21 @@ constexpr NameWords withComma(std::string_view name) {
 }
 
 // The first odd multiplier, from a fixed sequence, that gives each name a
-// slot of its own; found while compiling.
+// slot of its own; found while compiling. It is below 2^31, so that the
+// multiplication takes it as an immediate operand.
 constexpr std::uint64_t kNameMultiplier = [] {
+  std::array<std::uint64_t, kEventNames.size()> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = withComma(kEventNames[i]).low;
+  }
   std::uint64_t candidate = 0x9e3779b97f4a7c15;
   for (;;) {
     candidate = candidate * 6364136223846793005 + 1442695040888963407;
-    const std::uint64_t multiplier = candidate | 1;
+    const std::uint64_t multiplier = (candidate >> 33) | 1;
     std::uint32_t used = 0;
     bool distinct = true;
-    for (const std::string_view name : kEventNames) {
-      const std::uint32_t bit = std::uint32_t{1} << slotOf(withComma(name).low, multiplier);
+    for (const std::uint64_t word : words) {
+      const std::uint32_t bit = std::uint32_t{1} << slotOf(word, multiplier);
       distinct = distinct && (used & bit) == 0;
       used |= bit;
     }
@@ -170,6 +177,26 @@ inline Event eventAt(const char* name, std::size_t size) {
   return match ? slot.event : Event::none;
 }
 
+#if defined(__x86_64__)
+// eventAt with BMI2 and one 16-byte comparison: the word to hash is cut with
+// bzhi, and the comparison confirms the name's bytes and its comma alone,
+// which needs no masks from a table.
+[[TRACESTAT_AVX2]] inline Event eventAtAvx2(const char* name, std::size_t size) {
+  if (size >= kNameBytes - 1) {
+    return Event::none;
+  }
+  const auto compared = static_cast<unsigned>(size + 1);
+  std::uint64_t first;
+  std::memcpy(&first, name, sizeof first);
+  // The same word as eventAt's: an index of 64 or more keeps every bit.
+  const NameSlot& slot = kNameSlots[slotOf(_bzhi_u64(first, 8 * compared), kNameMultiplier)];
+  const auto same = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&slot.words)))));
+  return (~same & _bzhi_u32(0xFFFF, compared)) == 0 ? slot.event : Event::none;
+}
+#endif
+
 // The same for a name with no comma after it, in a text of at least
 // kNameBytes readable bytes: a copy of them with the comma put in.
 inline Event eventBeforeNoComma(const char* name, std::size_t size) {
@@ -194,10 +221,18 @@ inline Event findEvent(std::string_view name) noexcept {
   return detail::eventBeforeNoComma(copy, name.size());
 }
 
-inline Event findEvent(const LineText& text) noexcept {
+template <LineScan kScan>
+[[gnu::always_inline]] inline Event findEvent(const LineText& text) noexcept {
   const char* const name = text.text.data();
-  return text.comma1 == text.text.size() ? detail::eventBeforeNoComma(name, text.comma1)
-                                         : detail::eventAt(name, text.comma1);
+  if (text.comma1 == text.text.size()) {
+    return detail::eventBeforeNoComma(name, text.comma1);
+  }
+#if defined(__x86_64__)
+  if constexpr (kScan == LineScan::avx2) {
+    return detail::eventAtAvx2(name, text.comma1);
+  }
+#endif
+  return detail::eventAt(name, text.comma1);
 }
 
 namespace detail {

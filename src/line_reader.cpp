@@ -18,6 +18,34 @@ LineScan bestLineScan() noexcept {
 
 namespace detail {
 
+#if defined(__x86_64__)
+constinit const ByteConstants kByteConstants = [] {
+  ByteConstants constants{};
+  constants.points.fill('.');
+  constants.zeros.fill('0');
+  constants.above9.fill(118);
+  // Little-endian lanes of the weights, low byte first.
+  for (std::size_t i = 0; i < 32; i += 2) {
+    constants.tens[i] = 10;
+    constants.tens[i + 1] = 1;
+  }
+  for (std::size_t i = 0; i < 32; i += 4) {
+    constants.hundreds[i] = 100;
+    constants.hundreds[i + 2] = 1;
+    constants.tenThousands[i] = static_cast<char>(10000 & 0xFF);
+    constants.tenThousands[i + 1] = static_cast<char>(10000 >> 8);
+    constants.tenThousands[i + 2] = 1;
+  }
+  for (std::size_t i = 0; i < 32; i += 8) {
+    constexpr std::uint32_t kHundredMillion = 100000000;
+    for (std::size_t b = 0; b < 4; ++b) {
+      constants.hundredMillions[i + b] = static_cast<char>((kHundredMillion >> (8 * b)) & 0xFF);
+    }
+  }
+  return constants;
+}();
+#endif
+
 char* readBlock() noexcept {
   // One block a thread, so that a tool may read several traces at once.
   thread_local char storage[kLinePadding + kReadBlockSize + kLinePadding];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -102,6 +103,11 @@ struct PortableWindow {
     return mask;
   }
 
+  // The place of the lowest set bit; 64 for none.
+  static std::size_t lowestBit(std::uint64_t mask) noexcept {
+    return static_cast<std::size_t>(std::countr_zero(mask));
+  }
+
   static WindowMasks scan(const char* p) noexcept { return scanBytes(p, kLineWindow); }
   static WindowMasks scanHalf(const char* p) noexcept { return scanBytes(p, kHalfWindow); }
 };
@@ -110,6 +116,25 @@ struct PortableWindow {
 // The attribute of every function built for the AVX2 scan alone (x86-64-v3
 // has all three extensions).
 #define TRACESTAT_AVX2 gnu::target("avx2,bmi,bmi2")
+
+// The byte constants of the AVX2 readings, each repeated over 32 bytes.
+// Defined out of line, so that they stay in memory, where the instructions
+// take them as operands: the reading loop has no register to keep them in,
+// and built in place each costs three instructions a line.
+struct alignas(32) ByteConstants {
+  std::array<char, 32> points;           // '.'
+  std::array<char, 32> zeros;            // '0'
+  std::array<char, 32> above9;           // 118, which takes a byte above 9 to the top bit
+  std::array<char, 32> tens;             // 16-bit 10, 1: digit pairs
+  std::array<char, 32> hundreds;         // 32-bit 100, 1: quadruples
+  std::array<char, 32> tenThousands;     // 32-bit 10000, 1: eights
+  std::array<char, 32> hundredMillions;  // 64-bit 100000000: sixteens
+};
+extern const ByteConstants kByteConstants;
+
+[[TRACESTAT_AVX2, gnu::always_inline]] inline __m256i repeated(const std::array<char, 32>& bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
+}
 
 struct Avx2Window {
   static constexpr LineScan kScan = LineScan::avx2;
@@ -130,7 +155,8 @@ struct Avx2Window {
   // A byte is no digit when, less '0' and with 118 added, saturating, it
   // reaches the top bit: when less '0' it is above 9 as an unsigned byte.
   [[TRACESTAT_AVX2, gnu::always_inline]] static inline __m256i noDigit(__m256i bytes) noexcept {
-    return _mm256_adds_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), _mm256_set1_epi8(118));
+    return _mm256_adds_epu8(_mm256_sub_epi8(bytes, repeated(kByteConstants.zeros)),
+                            repeated(kByteConstants.above9));
   }
 
   // A byte is a newline or a NUL when it equals the entry its low four bits
@@ -142,6 +168,9 @@ struct Avx2Window {
                                           '\0', 0, 0, 0, 0, 0, 0, 0, 0, 0, '\n', 0, 0, 0, 0, 0);
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, bytes), bytes);
   }
+
+  // The same with tzcnt, which gives 64 for none without a test.
+  [[TRACESTAT_AVX2]] static inline std::size_t lowestBit(std::uint64_t mask) noexcept { return _tzcnt_u64(mask); }
 
   [[TRACESTAT_AVX2]] static inline WindowMasks scan(const char* p) noexcept {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -189,10 +218,11 @@ inline std::size_t findIn(const char* text, std::size_t length, char c) {
 
 // Where the first and second commas of a text of size < kLineWindow lie, from
 // the window's comma mask.
-inline void windowCommas(LineText& line, std::uint64_t commas, std::size_t size) {
+template <typename Window = PortableWindow>
+[[gnu::always_inline]] inline void windowCommas(LineText& line, std::uint64_t commas, std::size_t size) {
   // A comma beyond the text, or none (a count of 64), lies at or after size.
-  line.comma1 = std::min(static_cast<std::size_t>(std::countr_zero(commas)), size);
-  line.comma2 = std::min(static_cast<std::size_t>(std::countr_zero(commas & (commas - 1))), size);
+  line.comma1 = std::min(Window::lowestBit(commas), size);
+  line.comma2 = std::min(Window::lowestBit(commas & (commas - 1)), size);
 }
 
 // The line at p whose first newline or NUL lies at p + length; nul tells
@@ -252,10 +282,9 @@ template <LineScan kScan, typename Sink>
 // sink's fast road until it declines one or a line is no such line (longer,
 // ended by a NUL, or unfinished at the block's end, where the NUL after the
 // data comes first); returns that line's start. Nothing is cut from such a
-// line but a carriage return, and nothing in the loop calls out, so that its
-// constants stay in registers.
+// line but a carriage return, and nothing in the loop calls out.
 template <typename Window, typename Sink>
-[[gnu::always_inline]] inline const char* readWindowLines(const char* p, Sink& sink) {
+[[gnu::always_inline]] inline const char* readWindowLinesWith(const char* p, Sink& sink) {
   for (;;) {
     WindowMasks masks = Window::scanHalf(p);
     if (masks.ends == 0) {
@@ -272,12 +301,37 @@ template <typename Window, typename Sink>
     line.carriageReturn = p[static_cast<std::ptrdiff_t>(length) - 1] == '\r';
     const std::size_t size = length - (line.carriageReturn ? 1 : 0);
     line.text = {p, size};
-    windowCommas(line, masks.commas, size);
+    windowCommas<Window>(line, masks.commas, size);
     if (!handOutFast<Window::kScan>(sink, line)) {
       return p;
     }
     p += length + 1;
   }
+}
+
+// readWindowLinesWith in a function of its own for each scan, called once
+// for a run of usual lines: apart from the general road's code, its values
+// stay in registers and the line it hands out is never stored.
+template <typename Sink>
+[[gnu::noinline]] const char* readWindowLinesPortable(const char* p, Sink& sink) {
+  return readWindowLinesWith<PortableWindow>(p, sink);
+}
+
+#if defined(__x86_64__)
+template <typename Sink>
+[[TRACESTAT_AVX2, gnu::noinline]] const char* readWindowLinesAvx2(const char* p, Sink& sink) {
+  return readWindowLinesWith<Avx2Window>(p, sink);
+}
+#endif
+
+template <typename Window, typename Sink>
+[[gnu::always_inline]] inline const char* readWindowLines(const char* p, Sink& sink) {
+#if defined(__x86_64__)
+  if constexpr (Window::kScan == LineScan::avx2) {
+    return readWindowLinesAvx2(p, sink);
+  }
+#endif
+  return readWindowLinesPortable(p, sink);
 }
 
 // The loop of readLines for one way of scanning. Inlined into each caller,

@@ -56,11 +56,15 @@ inline constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 // The correctly rounded double of significand * 10^exponent into value, or
 // false in the rare case that the pair alone cannot settle it (the decimal
 // lies too close to halfway between two doubles) and value is unchanged.
+// kExactFirst false goes to the Eisel-Lemire method at once, with no branch
+// on the pair's size, for a reading where both kinds of pair are common.
+template <bool kExactFirst = true>
 [[gnu::always_inline]] inline bool pairValue(std::uint64_t significand, int exponent,
                                              double& value) noexcept {
   // Both operands exact, so the one rounding of the product or quotient is
   // the correctly rounded value of the decimal.
-  if (significand < kExactIntegers && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
+  if (kExactFirst && significand < kExactIntegers && exponent >= -kMaxExactPower &&
+      exponent <= kMaxExactPower) {
     const auto digits = static_cast<double>(significand);
     value = exponent < 0 ? digits / kExactPowersOfTen[-exponent] : digits * kExactPowersOfTen[exponent];
     return true;

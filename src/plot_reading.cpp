@@ -17,7 +17,7 @@ struct ApplyToPlot {
   // A line whose numbers the fast reading cannot settle is declined.
   template <LineScan kScan>
   [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan>) const {
-    const Event event = findEvent(text);
+    const Event event = findEvent<kScan>(text);
     TraceLine line;
     if (event != Event::none && !readUsualLine<kScan>(text, line)) {
       return false;
@@ -29,7 +29,7 @@ struct ApplyToPlot {
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text,
                                          std::integral_constant<LineScan, kScan>) const {
-    const Event event = findEvent(text);
+    const Event event = findEvent<kScan>(text);
     if (event == Event::none) {
       run.apply(event, 0, 0.0);
       return;

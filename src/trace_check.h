@@ -46,7 +46,7 @@ class TraceChecker {
   template <LineScan kScan = LineScan::portable>
   [[gnu::always_inline]] bool checkUsualLine(const LineText& line) {
     TraceLine fields;
-    const Event event = findEvent(line);
+    const Event event = findEvent<kScan>(line);
     if (event == Event::none || line.cut || line.nul || run_.overflowLine() != 0 ||
         !readUsualLine<kScan>(line, fields) || !std::isfinite(fields.time) || fields.time == 0.0) {
       return false;

@@ -25,17 +25,6 @@ TraceLine splitTraceLine(std::string_view text) noexcept {
 }
 
 namespace detail {
-
-#if defined(__x86_64__)
-constinit const OneRegisterConstants kOneRegisterConstants = [] {
-  OneRegisterConstants constants{};
-  constants.points.fill('.');
-  constants.zeros.fill('0');
-  constants.above9.fill(118);
-  return constants;
-}();
-#endif
-
 namespace {
 
 // The exponent of a time such as 1.5e-05: the text after the mantissa at

@@ -14,7 +14,7 @@ struct ApplyToRun {
   // the usual shape whose entity finds room. Anything else is declined.
   template <LineScan kScan>
   [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan>) const {
-    const Event event = findEvent(text);
+    const Event event = findEvent<kScan>(text);
     if (event == Event::none) {
       return true;
     }
@@ -26,7 +26,7 @@ struct ApplyToRun {
   [[gnu::always_inline]] void operator()(const LineText& text,
                                          std::integral_constant<LineScan, kScan>) const {
     // The name first: a line that is no event needs no numbers.
-    applyEventLine<kScan>(state, findEvent(text), text);
+    applyEventLine<kScan>(state, findEvent<kScan>(text), text);
   }
 };
 

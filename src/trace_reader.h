@@ -61,7 +61,7 @@ class GuardedRun {
     if (overflowLine_ != 0) {
       return;
     }
-    const Event event = findEvent(text);
+    const Event event = findEvent<kScan>(text);
     events_ += event != Event::none ? 1 : 0;
     if (wouldOverflow(state_, event)) {
       overflowLine_ = lines_;
