@@ -58,7 +58,7 @@ TEST(EventPairsTest, OnlyAnEnterIntoAFullListWouldOverflow) {
 }
 
 // A line's name is read with the bytes after it, which lie in the line's
-// padding when the text is short.
+// padding when the text is short; the AVX2 reading must agree.
 TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
   struct Case {
     std::string_view text;
@@ -76,6 +76,10 @@ TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
            {"", Event::none},
            {",1,2", Event::none},
            {"stanje_modela,1,2", Event::none},
+           {"ured_unix,1,2", Event::none},
+           {"ured_un,1,2", Event::none},
+           {"Vsim,1,2", Event::none},
+           {"fourteen_chars,1,2", Event::none},
            {"fifteen_chars__,1,2", Event::none},
            {"sixteen_chars___,1,2", Event::none},
            {"a name of many more characters than sixteen", Event::none},
@@ -89,6 +93,9 @@ TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
     line.text = {padded.data() + kLinePadding, c.text.size()};
     line.comma1 = std::min(c.text.find(','), c.text.size());
     EXPECT_EQ(findEvent(line), c.event) << '"' << c.text << '"';
+    if (bestLineScan() == LineScan::avx2) {
+      EXPECT_EQ(findEvent<LineScan::avx2>(line), c.event) << "AVX2: \"" << c.text << '"';
+    }
   }
 }
 
