@@ -17,8 +17,8 @@
 #   bench/run.sh --instructions
 #
 # --instructions times nothing: it counts, with valgrind's cachegrind, the
-# instructions tracestat and tracestat-check run a line on the first million
-# lines of each shape. The counts do not depend on the machine's load, so
+# instructions tracestat, tracestat-check and tracestat-plot run a line on
+# the first million lines of each shape. The counts do not depend on the machine's load, so
 # they judge a change to the reading loop where wall times cannot; it takes
 # about a minute.
 #
@@ -71,27 +71,28 @@ shapes=(
 
 if ((instructions)); then
   cmake --preset default -B build-bench > /dev/null
-  cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check > /dev/null
+  cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check tracestat-plot > /dev/null
   work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-bench.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   lines=1000000
   echo "instructions a line (valgrind --tool=cachegrind), first $lines lines of each shape"
-  printf "  %-12s %10s %16s\n" shape tracestat tracestat-check
+  printf "  %-12s %10s %16s %15s\n" shape tracestat tracestat-check tracestat-plot
   for entry in "${shapes[@]}"; do
     # The generator writes a line or two beyond its events.
     # shellcheck disable=SC2086 # the options are split on purpose
     build-bench/bench/tracestat_gen --events "$lines" --seed "$seed" ${entry#*:} > "$work/full"
     head -n "$lines" "$work/full" > "$work/trace"
     counts=()
-    for program in build-bench/tracestat "build-bench/tracestat-check -q -"; do
+    for program in build-bench/tracestat "build-bench/tracestat-check -q -" \
+      "build-bench/tracestat-plot -o /dev/null"; do
       # The cut trace has no end-of-run line, so tracestat-check exits with 1.
       # shellcheck disable=SC2086 # the program's arguments are split on purpose
       valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null $program \
         < "$work/trace" > /dev/null 2> "$work/valgrind" || true
       counts+=("$(sed -n 's/.*I *refs: *//p' "$work/valgrind" | tr -d ,)")
     done
-    awk -v s="${entry%%:*}" -v a="${counts[0]}" -v b="${counts[1]}" -v n="$lines" \
-        'BEGIN { printf "  %-12s %10.1f %16.1f\n", s, a / n, b / n }'
+    awk -v s="${entry%%:*}" -v a="${counts[0]}" -v b="${counts[1]}" -v c="${counts[2]}" -v n="$lines" \
+        'BEGIN { printf "  %-12s %10.1f %16.1f %15.1f\n", s, a / n, b / n, c / n }'
   done
   exit 0
 fi
