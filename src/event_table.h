@@ -95,7 +95,7 @@ constexpr NameWords nameWords(std::string_view text) {
 // 16 slots, with one comparison to confirm: no branch depends on which
 // event a line has.
 struct alignas(32) NameSlot {  // a power of two apart: a slot's place is a shift
-  NameWords words;  // all zero: no event hashes here
+  NameWords words;             // all zero: no event hashes here
   Event event = Event::none;
 };
 

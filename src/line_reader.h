@@ -170,7 +170,9 @@ struct Avx2Window {
   }
 
   // The same with tzcnt, which gives 64 for none without a test.
-  [[TRACESTAT_AVX2]] static inline std::size_t lowestBit(std::uint64_t mask) noexcept { return _tzcnt_u64(mask); }
+  [[TRACESTAT_AVX2]] static inline std::size_t lowestBit(std::uint64_t mask) noexcept {
+    return _tzcnt_u64(mask);
+  }
 
   [[TRACESTAT_AVX2]] static inline WindowMasks scan(const char* p) noexcept {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -129,6 +129,23 @@ inline std::array<std::uint64_t, 4> combineFourWords(const std::array<std::uint6
 }
 
 #if defined(__x86_64__)
+// Digit values, one a byte, combined within each 8 bytes into their number
+// (the first byte the highest digit) in the low 32 bits of each 64: pairs,
+// quadruples, eights by multiply-adds; packing moves each 128-bit half's
+// two numbers into its low 64 bits.
+[[TRACESTAT_AVX2, gnu::always_inline]] inline __m256i combineEights(__m256i values) {
+  const __m256i pairs = _mm256_maddubs_epi16(values, repeated(kByteConstants.tens));
+  const __m256i quadruples = _mm256_madd_epi16(pairs, repeated(kByteConstants.hundreds));
+  const __m256i packed = _mm256_packus_epi32(quadruples, quadruples);  // within each 128-bit half
+  return _mm256_madd_epi16(packed, repeated(kByteConstants.tenThousands));
+}
+
+// Whether every byte is a digit's value, at most 9: one above reaches the
+// top bit when 118 is added, saturating.
+[[TRACESTAT_AVX2, gnu::always_inline]] inline bool allDigitValues(__m256i values) {
+  return _mm256_movemask_epi8(_mm256_adds_epu8(values, repeated(kByteConstants.above9))) == 0;
+}
+
 template <>
 [[TRACESTAT_AVX2]] inline std::array<std::uint64_t, 4> combineFourWords<LineScan::avx2>(
     const std::array<std::uint64_t, 4>& words) {
@@ -137,10 +154,7 @@ template <>
   const __m256i values =
       _mm256_set_epi64x(static_cast<long long>(words[3]), static_cast<long long>(words[2]),
                         static_cast<long long>(words[1]), static_cast<long long>(words[0]));
-  const __m256i pairs = _mm256_maddubs_epi16(values, repeated(kByteConstants.tens));
-  const __m256i quadruples = _mm256_madd_epi16(pairs, repeated(kByteConstants.hundreds));
-  const __m256i packed = _mm256_packus_epi32(quadruples, quadruples);  // within each 128-bit half
-  const __m256i eights = _mm256_madd_epi16(packed, repeated(kByteConstants.tenThousands));
+  const __m256i eights = combineEights(values);
   const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
   const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
   return {low & 0xFFFFFFFF, low >> 32, high & 0xFFFFFFFF, high >> 32};
@@ -254,7 +268,8 @@ template <bool kScaled>
   const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
   const __m128i timeField = lastBytes(timeSize);
   const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
-      _mm_cmpeq_epi8(timeBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
+      _mm_cmpeq_epi8(timeBytes,
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
       timeField)));
   if ((points & (points - 1)) != 0) {
     return false;
@@ -263,29 +278,25 @@ template <bool kScaled>
   const auto point = static_cast<std::size_t>(std::countr_zero(points | 0x10000));
   // Each field's bytes less '0', the point's among them, and zeros before
   // them; the shuffle then drops the point, moving what precedes it one on.
-  const __m256i fields = _mm256_and_si256(
-      _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
-      _mm256_set_m128i(timeField, lastBytes(idDigits)));
+  const __m256i fields =
+      _mm256_and_si256(_mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
+                       _mm256_set_m128i(timeField, lastBytes(idDigits)));
   const __m256i values = _mm256_shuffle_epi8(
       fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDropPoint[point].data())));
-  // A byte above 9 reaches the top bit when 118 is added, saturating.
-  if (_mm256_movemask_epi8(_mm256_adds_epu8(values, repeated(kByteConstants.above9))) != 0) {
+  if (!allDigitValues(values)) {
     return false;
   }
-  const __m256i pairs = _mm256_maddubs_epi16(values, repeated(kByteConstants.tens));
-  const __m256i quadruples = _mm256_madd_epi16(pairs, repeated(kByteConstants.hundreds));
-  const __m256i packed = _mm256_packus_epi32(quadruples, quadruples);  // within each half
-  const __m256i eights = _mm256_madd_epi16(packed, repeated(kByteConstants.tenThousands));
-  // Each half's first eight digits in the low 32 bits of its low 64, the
-  // last eight in the high 32.
+  const __m256i eights = combineEights(values);
+  // Each half's sixteen digits: its first eight, in the low 32 bits of its
+  // low 64, times 10^8 plus its last eight, in the high 32.
   const __m256i numbers = _mm256_add_epi64(_mm256_mul_epu32(eights, repeated(kByteConstants.hundredMillions)),
                                            _mm256_srli_epi64(eights, 32));
   const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
-  const auto significand = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
+  const auto significand =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
   // At most 16 digits: signed, which converts in one instruction.
   double value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
-  if (kScaled &&
-      !pairValue(significand, exponent - kPointFractionDigits[point], value)) {
+  if (kScaled && !pairValue(significand, exponent - kPointFractionDigits[point], value)) {
     return false;
   }
   line.id = static_cast<EntityId>(id);
@@ -356,9 +367,9 @@ inline constexpr auto kLongTimeFields = [] {
     return false;
   }
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 32));
-  const auto points = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_and_si256(_mm256_cmpeq_epi8(bytes, repeated(kByteConstants.points)),
-                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLongTimeFields[headSize].data())))));
+  const auto points = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+      _mm256_cmpeq_epi8(bytes, repeated(kByteConstants.points)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLongTimeFields[headSize].data())))));
   // A time of 20 digits and no point has more than the significand holds.
   if ((points & (points - 1)) != 0 || (points == 0 && headSize == 4)) {
     return false;
@@ -368,22 +379,20 @@ inline constexpr auto kLongTimeFields = [] {
   const auto tailPoint = static_cast<std::size_t>(std::countr_zero((points >> 16) | 0x10000));
   const __m256i shuffle = _mm256_set_m128i(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[tailPoint].data() + 16)),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHeadShuffles[idDigits][headSize][headPoint - 12].data())));
+      _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(kHeadShuffles[idDigits][headSize][headPoint - 12].data())));
   const __m256i values = _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, repeated(kByteConstants.zeros)), shuffle);
-  // A byte above 9 reaches the top bit when 118 is added, saturating.
-  if (_mm256_movemask_epi8(_mm256_adds_epu8(values, repeated(kByteConstants.above9))) != 0) {
+  if (!allDigitValues(values)) {
     return false;
   }
-  const __m256i pairs = _mm256_maddubs_epi16(values, repeated(kByteConstants.tens));
-  const __m256i quadruples = _mm256_madd_epi16(pairs, repeated(kByteConstants.hundreds));
-  const __m256i packed = _mm256_packus_epi32(quadruples, quadruples);  // within each half
-  const __m256i eights = _mm256_madd_epi16(packed, repeated(kByteConstants.tenThousands));
+  const __m256i eights = combineEights(values);
   // The low half's two eights are the identifier and the time's first
   // digits; the high half's make its last ones.
   const auto idAndHead = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
   const __m128i tailEights = _mm256_extracti128_si256(eights, 1);
   const __m128i tailNumber = _mm_add_epi64(
-      _mm_mul_epu32(tailEights, _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.hundredMillions.data()))),
+      _mm_mul_epu32(tailEights,
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.hundredMillions.data()))),
       _mm_srli_epi64(tailEights, 32));
   const auto tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(tailNumber));
   const std::size_t tailDigits = tailPoint == 16 ? 16 : 15;
