@@ -82,6 +82,7 @@ inline int EntityList::find(EntityId id) const {
   for (int at = next(first_); pos < count && ids_[at] != id; at = next(at)) {
     ++pos;
   }
+  // An empty list left pos at 1, beyond its count.
   return std::min(pos, count);
 }
 

@@ -129,10 +129,10 @@ inline std::array<std::uint64_t, 4> combineFourWords(const std::array<std::uint6
 }
 
 #if defined(__x86_64__)
-// Digit values, one a byte, combined within each 8 bytes into their number
-// (the first byte the highest digit) in the low 32 bits of each 64: pairs,
-// quadruples, eights by multiply-adds; packing moves each 128-bit half's
-// two numbers into its low 64 bits.
+// Digit values, one a byte, combined into the number of each 8 bytes (the
+// first byte the highest digit) by multiply-adds: pairs, quadruples, eights.
+// Each 128-bit half's two numbers, of its bytes 0 to 7 and 8 to 15, end as
+// the low and the high 32 bits of its low 64.
 [[TRACESTAT_AVX2, gnu::always_inline]] inline __m256i combineEights(__m256i values) {
   const __m256i pairs = _mm256_maddubs_epi16(values, repeated(kByteConstants.tens));
   const __m256i quadruples = _mm256_madd_epi16(pairs, repeated(kByteConstants.hundreds));
@@ -195,24 +195,22 @@ inline constexpr std::array<std::array<std::uint8_t, 32>, 17> kDropPoint = [] {
   return shuffles;
 }();
 
-// For each place of a point as in kDropPoint, ten to the power of the
-// fraction digits after it.
-inline constexpr std::array<double, 17> kPointDivisors = [] {
-  std::array<double, 17> divisors{};
-  for (std::size_t point = 0; point < 16; ++point) {
-    divisors[point] = kExactPowersOfTen[15 - point];
-  }
-  divisors[16] = 1.0;
-  return divisors;
-}();
-
-// The same fraction digits as a count, for a time with an exponent.
+// For each place of a point as in kDropPoint, the fraction digits after it.
 inline constexpr std::array<std::uint8_t, 17> kPointFractionDigits = [] {
   std::array<std::uint8_t, 17> digits{};
   for (std::size_t point = 0; point < 16; ++point) {
     digits[point] = static_cast<std::uint8_t>(15 - point);
   }
   return digits;
+}();
+
+// Ten to the power of those, the divisor of a time without an exponent.
+inline constexpr std::array<double, 17> kPointDivisors = [] {
+  std::array<double, 17> divisors{};
+  for (std::size_t point = 0; point < divisors.size(); ++point) {
+    divisors[point] = kExactPowersOfTen[kPointFractionDigits[point]];
+  }
+  return divisors;
 }();
 
 // 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
@@ -294,10 +292,14 @@ template <bool kScaled>
   const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
   const auto significand =
       static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
-  // At most 16 digits: signed, which converts in one instruction.
-  double value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
-  if (kScaled && !pairValue(significand, exponent - kPointFractionDigits[point], value)) {
-    return false;
+  double value = 0.0;
+  if constexpr (kScaled) {
+    if (!pairValue(significand, exponent - kPointFractionDigits[point], value)) {
+      return false;
+    }
+  } else {
+    // At most 16 digits: signed, which converts in one instruction.
+    value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
   }
   line.id = static_cast<EntityId>(id);
   line.time = value;
@@ -306,6 +308,7 @@ template <bool kScaled>
   line.timeText = {p + c2 + 1, size - c2 - 1};
   return true;
 }
+
 // For the identifier's digits, the characters before a time's last 16
 // and the place of a point among those, the byte shuffle of the low half in
 // readLongTimeInOneRegister: the identifier right-aligned in bytes 0 to 7,
