@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "memory_input.h"
-#include "trace_reader.h"
+#include "core/trace_reader.h"
+#include "support/memory_input.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include <string>
 #include <string_view>
 
-#include "element_stats.h"
-#include "memory_input.h"
-#include "report.h"
-#include "summary_run.h"
-#include "trace_check.h"
-#include "trace_reader.h"
+#include "check/trace_check.h"
+#include "core/element_stats.h"
+#include "core/report.h"
+#include "core/trace_reader.h"
+#include "summary/runs.h"
+#include "support/memory_input.h"
 
 namespace {
 

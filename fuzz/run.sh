@@ -29,7 +29,7 @@ mkdir -p "$corpus" "$artifacts"
 
 # Seeds are copied so that the fuzzer's new inputs never land in the tree.
 seed=0
-for file in "$repo"/tests/cases/*/input "$repo"/tests/check_cases/*/input "$repo"/examples/*.trace \
+for file in "$repo"/tests/cases/tracestat/*/input "$repo"/tests/cases/check/*/input "$repo"/examples/*.trace \
   "$repo"/tests/fuzz_regressions/*; do
   if [ -f "$file" ]; then
     cp "$file" "$corpus/seed-$seed"

@@ -35,9 +35,9 @@ done
 
 status=0
 "$work/root/usr/bin/tracestat" < "$repo/examples/worked.trace" > "$work/report" || status=$?
-if [ "$status" -ne 0 ] || ! cmp -s "$repo/tests/cases/worked_example/stdout" "$work/report"; then
+if [ "$status" -ne 0 ] || ! cmp -s "$repo/tests/cases/tracestat/worked_example/stdout" "$work/report"; then
   echo "test_deb: the packaged tracestat gave status $status and this report on the worked example:" >&2
-  diff "$repo/tests/cases/worked_example/stdout" "$work/report" >&2 || true
+  diff "$repo/tests/cases/tracestat/worked_example/stdout" "$work/report" >&2 || true
   exit 1
 fi
 echo "test_deb: the packaged tracestat writes the worked example's report"
@@ -50,7 +50,7 @@ if ! grep -qx 'sim_time,Vreme simulacije,1,0,6,,,,,6,6' <<<"$summary"; then
   exit 1
 fi
 echo "test_deb: the packaged tracestat-summary summarises the worked example"
-picture_case=$repo/tests/plot_cases/worked_example_picture
+picture_case=$repo/tests/cases/plot/worked_example_picture
 status=0
 (cd "$picture_case" && "$work/root/usr/bin/tracestat-plot" input) > "$work/picture.svg" || status=$?
 if [ "$status" -ne 0 ] || ! cmp -s "$picture_case/stdout" "$work/picture.svg"; then

@@ -1,0 +1,146 @@
+#include "check/findings.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "cli/escape.h"
+#include "core/numbers.h"
+
+namespace tracestat {
+namespace {
+
+constexpr std::array<std::string_view, kFindingKinds> kKindTags{
+    "byte-order-mark", "utf-16",         "utf-32",         "binary",        "carriage-return",
+    "non-ascii",       "unknown-event",  "misspelt-event", "separator",     "quoted",
+    "header",          "comment",        "blank-line",     "missing-field", "no-number",
+    "wrapped-number",  "trailing-text",  "decimal-comma",  "third-comma",   "id-range",
+    "special-time",    "time-range",     "long-line",      "nul",           "leave-absent",
+    "enter-inside",    "time-backwards", "over-channels",  "overflow",      "after-end",
+    "second-end",      "no-end",         "inside-at-end",  "coarse-times",  "report-figure",
+    "empty-figure",    "zero-end-time",  "skipped-events", "small-times"};
+static_assert(std::ranges::none_of(kKindTags, [](std::string_view tag) { return tag.empty(); }),
+              "every kind has a tag");
+
+constexpr std::array<std::string_view, 3> kSeverityNames{"error", "warning", "note"};
+
+// Longer texts are shortened to their start.
+constexpr std::size_t kQuotedLength = 40;
+
+// Room for the longest message besides the file name, reserved once, so that
+// completing a finding never has to allocate.
+constexpr std::size_t kMessageRoom = 4096;
+
+}  // namespace
+
+std::string_view kindTag(FindingKind kind) noexcept { return kKindTags[static_cast<std::size_t>(kind)]; }
+
+std::optional<FindingKind> kindOfTag(std::string_view tag) noexcept {
+  const auto found = std::find(kKindTags.begin(), kKindTags.end(), tag);
+  if (found == kKindTags.end()) {
+    return std::nullopt;
+  }
+  return static_cast<FindingKind>(found - kKindTags.begin());
+}
+
+void appendCount(std::string& out, std::uint64_t count, std::string_view one, std::string_view many) {
+  appendNumber(out, count);
+  out += ' ';
+  out += count == 1 ? one : many;
+}
+
+Findings::Findings(std::ostream& out, std::string_view fileName, const CheckOptions& options)
+    : out_(out), fileName_(escaped(fileName)), options_(options) {
+  message_.reserve(fileName_.size() + kMessageRoom);
+}
+
+Findings::Message Findings::open(FindingKind kind, Severity severity) {
+  const KindSetting setting = options_.kinds[index(kind)];
+  if (setting == KindSetting::off) {
+    return Message();
+  }
+  if (setting == KindSetting::error) {
+    severity = Severity::error;
+  }
+  const std::uint64_t seen = kindCounts_[index(kind)]++;
+  ++severityCounts_[index(severity)];
+  if (seen == 0) {
+    firstLines_[index(kind)] = line_;
+  }
+  if (lineOfLast_ != line_ || line_ == 0) {
+    lineOfLast_ = line_;
+    firstKindOfLast_ = kind;
+  }
+  if (options_.quiet || seen >= options_.maxPerKind) {
+    ++unshown_;
+    return Message();
+  }
+  message_ = fileName_;
+  message_ += ':';
+  if (line_ > 0) {
+    appendNumber(message_, line_);
+    message_ += ':';
+  }
+  message_ += ' ';
+  message_ += kSeverityNames[index(severity)];
+  message_ += ": ";
+  return Message(*this, kind);
+}
+
+std::optional<FindingKind> Findings::firstOnLine() const noexcept {
+  if (line_ == 0 || lineOfLast_ != line_) {
+    return std::nullopt;
+  }
+  return firstKindOfLast_;
+}
+
+void Findings::writeLine(std::string_view text) {
+  message_ = fileName_;
+  message_ += ": ";
+  message_ += text;
+  message_ += '\n';
+  write(message_);
+}
+
+// A finding is written out whole and at once, so that a check cut short
+// still shows every finding it made.
+void Findings::write(std::string_view text) {
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out_.flush();
+}
+
+Findings::Message::~Message() {
+  if (findings_ == nullptr) {
+    return;
+  }
+  std::string& text = findings_->message_;
+  text += " [";
+  text += kindTag(kind_);
+  text += "]\n";
+  findings_->write(text);
+}
+
+Findings::Message& Findings::Message::operator<<(Quoted quoted) {
+  std::string& text = findings_->message_;
+  text += '"';
+  appendEscaped(text, quoted.text.substr(0, kQuotedLength));
+  text += '"';
+  if (quoted.text.size() > kQuotedLength) {
+    *this << "... (" << quoted.text.size() << " characters)";
+  }
+  return *this;
+}
+
+Findings::Message& Findings::Message::operator<<(Time time) {
+  findings_->message_ += shortestNumber(time.value);
+  return *this;
+}
+
+Findings::Message& Findings::Message::operator<<(SeeFinding see) {
+  *this << '[' << kindTag(see.kind) << ']';
+  if (see.line != 0) {
+    *this << " on line " << see.line;
+  }
+  return *this;
+}
+
+}  // namespace tracestat

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <iosfwd>
+#include <string_view>
+
+#include "check/findings.h"
+#include "check/first_bytes.h"
+#include "check/line_checks.h"
+#include "check/run_checks.h"
+#include "core/event_table.h"
+#include "core/line_reader.h"
+#include "core/run_state.h"
+#include "core/trace_line.h"
+
+namespace tracestat {
+
+// Checks a trace line by line as tracestat reads it, and writes what will
+// not mean what it seems to, one finding a line (see Findings), then the
+// verdict on the report tracestat will write. The one place where the
+// checker takes lines from the reading road: each goes through the first
+// bytes' checks, the line checks and the run checks in turn.
+class TraceChecker {
+ public:
+  // Findings about the trace shown as fileName go to out.
+  TraceChecker(std::ostream& out, std::string_view fileName, const CheckOptions& options = {});
+
+  // Checks the next line of the trace, as readLines hands it out, then
+  // applies it. kScan says which instructions the reading may use, as in
+  // readLines. The usual line takes an inline road, like tracestat's.
+  template <LineScan kScan = LineScan::portable>
+  [[gnu::always_inline]] void checkLine(const LineText& line) {
+    if (checkUsualLine<kScan>(line)) {
+      return;
+    }
+    findings_.atLine(findings_.line() + 1);
+    if (run_.overflowLine() == 0) {
+      checkUnusualLine(line);
+    }
+  }
+  // The same for the usual line alone, an event with plain numbers and a
+  // time that is neither zero (which might be an underflow) nor beyond a
+  // double, which holds nothing to report on its own: returns false, having
+  // changed nothing, for any other line; readLines' fast road.
+  template <LineScan kScan = LineScan::portable>
+  [[gnu::always_inline]] bool checkUsualLine(const LineText& line) {
+    TraceLine fields;
+    const Event event = findEvent<kScan>(line);
+    if (event == Event::none || line.cut || line.nul || run_.overflowLine() != 0 ||
+        !readUsualLine<kScan>(line, fields) || !std::isfinite(fields.time) || fields.time == 0.0) {
+      return false;
+    }
+    findings_.atLine(findings_.line() + 1);
+    run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
+    return true;
+  }
+  // The checks that need the whole trace; call once, after the last line.
+  void finish() { run_.finish(findings_); }
+  // Writes the summary line: lines, events, findings and the most entities
+  // inside each record at once.
+  void writeSummary();
+
+  const RunState& state() const noexcept { return run_.state(); }
+  std::uint64_t count(Severity severity) const noexcept { return findings_.count(severity); }
+  std::uint64_t count(FindingKind kind) const noexcept { return findings_.count(kind); }
+  std::uint64_t overflowLine() const noexcept { return run_.overflowLine(); }
+  const std::bitset<kReportFigures>& explainedNans() const noexcept { return run_.explainedNans(); }
+  // True when the trace has an error, or a warning and strict is set.
+  bool failed(bool strict) const noexcept {
+    return count(Severity::error) > 0 || (strict && count(Severity::warning) > 0);
+  }
+
+ private:
+  void checkUnusualLine(const LineText& line);
+
+  Findings findings_;
+  LineChecks lineChecks_;
+  RunChecks run_;
+  FileForm form_ = FileForm::text;
+};
+
+// Reads fd with readLines, with the given scan, checks every line with
+// checker and, when the input was read to its end, runs checker.finish().
+ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
+
+}  // namespace tracestat

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "core/entity_list.h"
+
+namespace tracestat {
+
+// Running figures of one queue or service point. Counters are 64-bit so
+// that traces of billions of events cannot overflow them.
+struct ElementStats {
+  std::int64_t entries = 0;
+  double totalTime = 0.0;  // sum of (leave - entry) over the entities that left
+  double area = 0.0;       // integral of content over time, up to lastChange (endTime after close)
+  // Apart from entries: the compiler would otherwise pair the two counts'
+  // increments in a vector register, which costs more than two adds.
+  std::int64_t content = 0;
+  std::int64_t maxContent = 0;
+  double lastChange = 0.0;
+  double endTime = 0.0;  // stays 0.0 when the trace never closes the run
+  EntityList list;
+
+  // Entity id comes in at time t. A full list ends the run (see EntityList::add).
+  void enter(EntityId id, double t);
+  // Entity id goes out at time t; returns the time it spent inside. An id
+  // that is not inside changes nothing and returns no value.
+  std::optional<double> leave(EntityId id, double t);
+  // The run ends at time endAt: closes area up to it.
+  void close(double endAt);
+
+  friend bool operator==(const ElementStats&, const ElementStats&) = default;
+};
+
+// A waiting queue also counts the entities that left without waiting.
+struct QueueStats : ElementStats {
+  std::int64_t zeroEntries = 0;
+
+  void leave(EntityId id, double t);
+
+  friend bool operator==(const QueueStats&, const QueueStats&) = default;
+};
+
+// The service points' channel counts are only used by the report.
+struct ResourceStats : ElementStats {};
+
+// Inline: the reading loop calls these for every event.
+
+inline void ElementStats::enter(EntityId id, double t) {
+  ++entries;
+  area += (t - lastChange) * static_cast<double>(content);
+  ++content;
+  // A new highest content is rare: a branch rather than a store each time.
+  if (content > maxContent) {
+    maxContent = content;
+  }
+  lastChange = t;
+  list.add(id, t);
+}
+
+inline std::optional<double> ElementStats::leave(EntityId id, double t) {
+  const int pos = list.find(id);
+  if (pos == list.count) {
+    return std::nullopt;
+  }
+  const double stay = t - list.timeAt(pos);
+  totalTime += stay;
+  area += (t - lastChange) * static_cast<double>(content);
+  lastChange = t;
+  list.removeAt(pos);
+  --content;
+  return stay;
+}
+
+inline void ElementStats::close(double endAt) {
+  endTime = endAt;
+  area += (endAt - lastChange) * static_cast<double>(content);
+}
+
+inline void QueueStats::leave(EntityId id, double t) {
+  // Exact comparison on purpose: only a leave at the very instant of entry
+  // counts as passing without a wait. An entity that was not inside gives
+  // no value, and a NaN wait equals nothing, so neither counts.
+  if (ElementStats::leave(id, t) == 0.0) {
+    ++zeroEntries;
+  }
+}
+
+}  // namespace tracestat

@@ -1,0 +1,13 @@
+#include "core/entity_list.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace tracestat {
+
+[[gnu::weak]] void onEntityListOverflow() {
+  std::cerr << "Greska dodaj id" << std::endl;
+  std::exit(1);
+}
+
+}  // namespace tracestat

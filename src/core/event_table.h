@@ -1,0 +1,296 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "core/entity_list.h"
+#include "core/line_reader.h"
+#include "core/run_state.h"
+
+namespace tracestat {
+
+// The nine events of a trace, in the order of kEventNames; none for a name
+// that is no event.
+enum class Event : std::uint8_t {
+  uredUni,
+  izredUni,
+  uredPak,
+  izredPak,
+  usalUni,
+  izsalUni,
+  usalPak,
+  izsalPak,
+  vsim,
+  none,
+};
+
+inline constexpr std::array<std::string_view, 9> kEventNames{"ured_uni",  "izred_uni", "ured_pak",
+                                                             "izred_pak", "usal_uni",  "izsal_uni",
+                                                             "usal_pak",  "izsal_pak", "vsim"};
+
+// The events come in pairs, a record's enter before its leave, in the
+// records' order (recordAt's): the record an enter or a leave acts on.
+constexpr int recordOf(Event event) { return static_cast<int>(event) / 2; }
+constexpr bool isEnter(Event event) { return event < Event::vsim && static_cast<int>(event) % 2 == 0; }
+
+// Whether applying event would bring a 21st entity into a record, where
+// tracestat ends the run without a report.
+inline bool wouldOverflow(const RunState& state, Event event) {
+  return isEnter(event) && recordAt(state, recordOf(event)).list.count == EntityList::kCapacity;
+}
+
+// The event whose name is exactly name (case-sensitive, nothing trimmed).
+inline Event findEvent(std::string_view name) noexcept;
+
+// The same for the name of a line text that readLines handed out, reading
+// words across the name's end; kScan says which instructions it may use, as
+// in readLines.
+template <LineScan kScan = LineScan::portable>
+Event findEvent(const LineText& text) noexcept;
+
+// Applies event to the record it names: an enter or a leave of entity id at
+// time t, or for vsim the end of the run at t. none changes nothing.
+inline void applyEvent(RunState& state, Event event, EntityId id, double t);
+
+// The same, except that an entity entering a full list changes nothing and
+// gives false (applyEvent ends the run there).
+inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, double t);
+
+// Inline: the reading loop calls these for every line.
+namespace detail {
+
+// Eight bytes of text, in the order they have in memory, as one word;
+// fewer are padded with zero bytes.
+constexpr std::uint64_t textWord(std::string_view text) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
+    const int shift =
+        std::endian::native == std::endian::little ? 8 * static_cast<int>(i) : 56 - 8 * static_cast<int>(i);
+    word |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+  }
+  return word;
+}
+
+// A name is compared together with the comma after it, as the first 16
+// bytes of "name," padded with zero bytes: a longer or shorter name differs
+// from it where one of the two has the comma, so no length is compared.
+// Every event's name is shorter than that.
+constexpr std::size_t kNameBytes = 16;
+
+struct NameWords {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+// The zero-padded bytes of a text shorter than kNameBytes.
+constexpr NameWords nameWords(std::string_view text) {
+  return {textWord(text), textWord(text.size() > 8 ? text.substr(8) : std::string_view())};
+}
+
+// The names are told apart by a hash of their first eight bytes into one of
+// 16 slots, with one comparison to confirm: no branch depends on which
+// event a line has.
+struct alignas(32) NameSlot {  // a power of two apart: a slot's place is a shift
+  NameWords words;             // all zero: no event hashes here
+  Event event = Event::none;
+};
+
+constexpr int kSlotBits = 4;
+
+constexpr std::size_t slotOf(std::uint64_t word, std::uint64_t multiplier) {
+  return static_cast<std::size_t>((word * multiplier) >> (64 - kSlotBits));
+}
+
+constexpr NameWords withComma(std::string_view name) {
+  char text[kNameBytes]{};
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    text[i] = name[i];
+  }
+  text[name.size()] = ',';
+  return nameWords({text, name.size() + 1});
+}
+
+// The first odd multiplier, from a fixed sequence, that gives each name a
+// slot of its own; found while compiling. It is below 2^31, so that the
+// multiplication takes it as an immediate operand.
+constexpr std::uint64_t kNameMultiplier = [] {
+  std::array<std::uint64_t, kEventNames.size()> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    words[i] = withComma(kEventNames[i]).low;
+  }
+  std::uint64_t candidate = 0x9e3779b97f4a7c15;
+  for (;;) {
+    candidate = candidate * 6364136223846793005 + 1442695040888963407;
+    const std::uint64_t multiplier = (candidate >> 33) | 1;
+    std::uint32_t used = 0;
+    bool distinct = true;
+    for (const std::uint64_t word : words) {
+      const std::uint32_t bit = std::uint32_t{1} << slotOf(word, multiplier);
+      distinct = distinct && (used & bit) == 0;
+      used |= bit;
+    }
+    if (distinct) {
+      return multiplier;
+    }
+  }
+}();
+
+constexpr std::array<NameSlot, std::size_t{1} << kSlotBits> kNameSlots = [] {
+  std::array<NameSlot, std::size_t{1} << kSlotBits> slots{};
+  for (std::size_t i = 0; i < kEventNames.size(); ++i) {
+    const NameWords words = withComma(kEventNames[i]);
+    slots[slotOf(words.low, kNameMultiplier)] = {words, static_cast<Event>(i)};
+  }
+  return slots;
+}();
+
+// For each count - 1 < kNameBytes, the first count bytes of the name words.
+constexpr std::array<NameWords, kNameBytes> kNameMasks = [] {
+  std::array<NameWords, kNameBytes> masks{};
+  for (std::size_t count = 1; count <= kNameBytes; ++count) {
+    masks[count - 1] = nameWords(
+        std::string_view("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", count));
+  }
+  return masks;
+}();
+
+// The event named by the size bytes at name, which hold no comma and are
+// followed by one unless size >= kNameBytes; kNameBytes bytes at name may
+// be read whatever the size.
+inline Event eventAt(const char* name, std::size_t size) {
+  // The name's own bytes and its comma; those after it are made zero, as in
+  // the slots. A name of kNameBytes or more keeps some of its first bytes,
+  // of which none is a comma, and so matches no slot.
+  const NameWords& mask = kNameMasks[size % kNameBytes];
+  std::uint64_t low;
+  std::uint64_t high;
+  std::memcpy(&low, name, sizeof low);
+  std::memcpy(&high, name + 8, sizeof high);
+  low &= mask.low;
+  high &= mask.high;
+  const NameSlot& slot = kNameSlots[slotOf(low, kNameMultiplier)];
+  const bool match = (slot.words.low == low) & (slot.words.high == high);
+  return match ? slot.event : Event::none;
+}
+
+#if defined(__x86_64__)
+// eventAt with BMI2 and one 16-byte comparison: the word to hash is cut with
+// bzhi, and the comparison confirms the name's bytes and its comma alone,
+// which needs no masks from a table.
+[[TRACESTAT_AVX2]] inline Event eventAtAvx2(const char* name, std::size_t size) {
+  if (size >= kNameBytes - 1) {
+    return Event::none;
+  }
+  const auto compared = static_cast<unsigned>(size + 1);
+  std::uint64_t first;
+  std::memcpy(&first, name, sizeof first);
+  // The same word as eventAt's: an index of 64 or more keeps every bit.
+  const NameSlot& slot = kNameSlots[slotOf(_bzhi_u64(first, 8 * compared), kNameMultiplier)];
+  const auto same = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&slot.words)))));
+  return (~same & _bzhi_u32(0xFFFF, compared)) == 0 ? slot.event : Event::none;
+}
+#endif
+
+// The same for a name with no comma after it, in a text of at least
+// kNameBytes readable bytes: a copy of them with the comma put in.
+inline Event eventBeforeNoComma(const char* name, std::size_t size) {
+  if (size >= kNameBytes) {
+    return Event::none;
+  }
+  char copy[kNameBytes];
+  std::memcpy(copy, name, sizeof copy);
+  copy[size] = ',';
+  return eventAt(copy, size);
+}
+
+}  // namespace detail
+
+inline Event findEvent(std::string_view name) noexcept {
+  if (name.size() >= detail::kNameBytes) {
+    return Event::none;
+  }
+  char copy[detail::kNameBytes]{};
+  std::memcpy(copy, name.data(), name.size());
+  // A comma inside the name is kept, and makes it no event.
+  return detail::eventBeforeNoComma(copy, name.size());
+}
+
+template <LineScan kScan>
+[[gnu::always_inline]] inline Event findEvent(const LineText& text) noexcept {
+  const char* const name = text.text.data();
+  if (text.comma1 == text.text.size()) {
+    return detail::eventBeforeNoComma(name, text.comma1);
+  }
+#if defined(__x86_64__)
+  if constexpr (kScan == LineScan::avx2) {
+    return detail::eventAtAvx2(name, text.comma1);
+  }
+#endif
+  return detail::eventAt(name, text.comma1);
+}
+
+namespace detail {
+
+// applyEvent; with kUnlessFull, an entity that would overflow a list changes
+// nothing and makes it return false, so that the overflow's exit is never
+// reached.
+template <bool kUnlessFull>
+[[gnu::always_inline]] inline bool applyTo(RunState& state, Event event, EntityId id, double t) {
+  const auto enter = [id, t](ElementStats& record) {
+    if (kUnlessFull && record.list.count == EntityList::kCapacity) {
+      return false;
+    }
+    record.enter(id, t);
+    return true;
+  };
+  switch (event) {
+    case Event::uredUni:
+      return enter(state.queueUni);
+    case Event::izredUni:
+      state.queueUni.leave(id, t);
+      return true;
+    case Event::uredPak:
+      return enter(state.queuePak);
+    case Event::izredPak:
+      state.queuePak.leave(id, t);
+      return true;
+    case Event::usalUni:
+      return enter(state.resourceUni);
+    case Event::izsalUni:
+      state.resourceUni.leave(id, t);
+      return true;
+    case Event::usalPak:
+      return enter(state.resourcePak);
+    case Event::izsalPak:
+      state.resourcePak.leave(id, t);
+      return true;
+    case Event::vsim:
+      state.simTime = t;
+      state.queueUni.close(t);
+      state.queuePak.close(t);
+      state.resourceUni.close(t);
+      state.resourcePak.close(t);
+      return true;
+    case Event::none:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+[[gnu::always_inline]] inline void applyEvent(RunState& state, Event event, EntityId id, double t) {
+  detail::applyTo<false>(state, event, id, t);
+}
+
+[[gnu::always_inline]] inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, double t) {
+  return detail::applyTo<true>(state, event, id, t);
+}
+
+}  // namespace tracestat

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "core/entity_list.h"
+#include "core/event_table.h"
+#include "core/run_state.h"
+#include "plot/histogram.h"
+#include "plot/series.h"
+
+namespace tracestat {
+
+// A run as tracestat applies it, with what tracestat-plot draws of it: each
+// record's count over time, and the durations its leaves add to totalTime.
+// Records are in the report's order (see recordAt).
+class PlotRun {
+ public:
+  // Applies the next line of the trace, an event or none, exactly as
+  // tracestat does and notes what changed. At an entity that would overflow
+  // a list, where tracestat ends without a report, the run stops: that line
+  // and every later one change nothing.
+  void apply(Event event, EntityId id, double t);
+  // Call after the last line: every count holds its value up to the end.
+  void finish();
+
+  const RunState& state() const noexcept { return state_; }
+  const StepSeries& series(int record) const { return series_[static_cast<std::size_t>(record)]; }
+  const Histogram& durations(int record) const { return durations_[static_cast<std::size_t>(record)]; }
+  // The latest time of an event, where the pictures end. Times that are
+  // earlier than an earlier event's, or not finite, do not move it.
+  double endTime() const noexcept { return now_; }
+  // Whether an end-of-run line was applied.
+  bool ended() const noexcept { return ended_; }
+  std::uint64_t lines() const noexcept { return lines_; }
+
+  struct Overflow {
+    std::uint64_t line = 0;  // 0: no entity overflowed a list
+    int record = 0;
+    EntityId id = 0;
+  };
+  const Overflow& overflow() const noexcept { return overflow_; }
+
+ private:
+  RunState state_;
+  std::array<StepSeries, kRecords> series_;
+  std::array<Histogram, kRecords> durations_;
+  double now_ = 0.0;
+  bool ended_ = false;
+  std::uint64_t lines_ = 0;
+  Overflow overflow_;
+};
+
+// Inline, and into the reading loop itself as tracestat's own sink is: it
+// runs for every line.
+[[gnu::always_inline]] inline void PlotRun::apply(Event event, EntityId id, double t) {
+  ++lines_;
+  if (event == Event::none || overflow_.line != 0) {
+    return;
+  }
+  const int record = recordOf(event);
+  const bool entering = isEnter(event);
+  if (wouldOverflow(state_, event)) {
+    overflow_ = {lines_, record, id};
+    return;
+  }
+  if (std::isfinite(t) && t > now_) {
+    now_ = t;
+  }
+  if (event == Event::vsim) {
+    applyEvent(state_, event, id, t);
+    ended_ = true;
+    for (StepSeries& series : series_) {
+      series.holdUntil(now_);
+    }
+    return;
+  }
+  // The stay a leave adds to totalTime, worked out as leave works it out.
+  const ElementStats& stats = recordAt(state_, record);
+  const int position = entering ? stats.list.count : stats.list.find(id);
+  const bool leaving = position != stats.list.count;
+  const double stay = leaving ? t - stats.list.timeAt(position) : 0.0;
+  applyEvent(state_, event, id, t);
+  if (entering || leaving) {
+    series_[static_cast<std::size_t>(record)].change(now_, stats.content);
+  }
+  if (leaving) {
+    durations_[static_cast<std::size_t>(record)].add(stay);
+  }
+}
+
+}  // namespace tracestat

@@ -1,0 +1,127 @@
+// tracestat-summary: many runs of a simulation, read from their traces or
+// their reports, in one table of every figure's mean and confidence interval.
+
+#include <sched.h>
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/escape.h"
+#include "cli/version.h"
+#include "summary/format.h"
+#include "summary/runs.h"
+
+namespace {
+
+constexpr tracestat::cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
+
+constexpr int kLeftOut = 1;
+constexpr unsigned kMaxJobs = 1024;
+
+unsigned processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace cli = tracestat::cli;
+  CLI::App app(
+      "Reads many runs of one simulation, each from its trace (read exactly as tracestat reads it) or from "
+      "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
+      "deviation and the confidence interval of the mean; with --vs, the difference of two groups' "
+      "means.\nExit status: 0 every file summarised, 1 a file left out (no report, or neither a trace nor "
+      "a report), 2 a wrong option or a file that could not be read.");
+  cli::setUp(app, kTool);
+  std::vector<std::string> files;
+  std::vector<std::string> versus;
+  tracestat::SummaryRequest request;
+  unsigned jobs = processors();
+  const std::map<std::string, tracestat::SummaryFormat> formats = {{"text", tracestat::SummaryFormat::text},
+                                                                   {"csv", tracestat::SummaryFormat::csv},
+                                                                   {"json", tracestat::SummaryFormat::json}};
+  const CLI::Option* const fileOption =
+      app.add_option("FILE", files, "a run's trace or report; - is standard input")
+          ->required()
+          ->type_name("");
+  const CLI::Option* const versusOption =
+      app.add_option("--vs", versus, "the runs of a second design, compared with the first")
+          ->type_name("FILE...");
+  app.add_option("-j,--jobs", jobs, "read N files at once (default: the number of processors)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, kMaxJobs).description(""));
+  app.add_option("--confidence", request.confidence, "confidence level of the intervals (default 0.95)")
+      ->type_name("C")
+      ->check(cli::between(0.0, 1.0));
+  app.add_option("--precision", request.precision,
+                 "give the runs needed for a half-width of R times the mean")
+      ->type_name("R")
+      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()))
+      ->excludes(app.get_option("--vs"));
+  std::string format = "text";
+  app.add_option("--format", format, "text (the default), csv or json")
+      ->type_name("FORMAT")
+      ->check(cli::oneOf({"text", "csv", "json"}));
+  app.add_flag("--runs", request.perRun,
+               "give every run's figures too (csv: those alone, as file,figure,value)");
+  if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
+    return *status;
+  }
+  // The parser gives --vs the files up to the next option, and the first
+  // group every other; a file of the first group after --vs, or --vs before
+  // every file (which leaves the first group the last of them), would put
+  // runs in another group than the user's.
+  const std::vector<CLI::Option*>& order = app.parse_order();
+  const auto versusStart = std::ranges::find(order, versusOption);
+  if (std::find(versusStart, order.end(), fileOption) != order.end()) {
+    cli::complain(kTool,
+                  "the first group's files come before --vs, the second group's right after it (see --help)");
+    return cli::kTrouble;
+  }
+  request.format = formats.at(format);
+  request.compare = !versus.empty();
+  std::vector<std::string> all = files;
+  all.insert(all.end(), versus.begin(), versus.end());
+  if (std::ranges::count(all, "-") > 1) {
+    cli::complain(kTool, "standard input (-) can be only one of the files (see --help)");
+    return cli::kTrouble;
+  }
+
+  const std::vector<tracestat::RunReading> readings = tracestat::readRuns(all, jobs);
+  int status = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const tracestat::RunReading& reading = readings[i];
+    using Outcome = tracestat::RunReading::Outcome;
+    switch (reading.outcome) {
+      case Outcome::run:
+        (i < files.size() ? request.runs : request.versus)
+            .push_back({tracestat::escaped(all[i]), reading.figures});
+        break;
+      case Outcome::openError:
+        cli::complain(kTool, cli::cannotOpen(all[i], reading.error));
+        status = cli::kTrouble;
+        break;
+      case Outcome::readError:
+        cli::complain(kTool, cli::cannotRead(all[i], reading.error));
+        status = cli::kTrouble;
+        break;
+      case Outcome::overflow:
+      case Outcome::notARun:
+        cli::complain(kTool, cli::shownName(all[i]) + ": " + reading.problem + "; left out");
+        status = std::max(status, kLeftOut);
+        break;
+    }
+  }
+  tracestat::writeSummary(std::cout, request);
+  return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/report.h"
+
+namespace tracestat {
+
+// What one file gave the summary: the figures of its run, read from a trace
+// or from a report that tracestat wrote, or why it gives none.
+struct RunReading {
+  enum class Outcome : std::uint8_t {
+    run,        // figures holds the run's figures
+    overflow,   // a trace on which tracestat ends without a report, at line
+    notARun,    // neither a trace nor a report
+    readError,  // reading failed with errno error
+    openError,  // the file could not be opened, with errno error
+  };
+  Outcome outcome = Outcome::run;
+  bool fromReport = false;
+  ReportFigures figures{};
+  std::uint64_t line = 0;  // overflow
+  std::string problem;     // overflow and notARun: why the file gives no run, for a message
+  int error = 0;           // readError and openError
+};
+
+// The first line of every report tracestat writes starts so; a file whose
+// first line does is read as a report, any other as a trace.
+inline constexpr std::string_view kReportStart = "Vreme simulacije: ";
+
+// Reads the file open on fd to its end: a report, line by line against the
+// layout printReport writes, or a trace on the reading road, exactly as
+// tracestat reads it, in constant memory. A trace without a single event
+// line is taken for no trace at all.
+RunReading readRun(int fd);
+
+// Opens and reads every file ("-" is standard input), jobs of them at once,
+// one thread a file; the readings come in the files' order.
+std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned jobs);
+
+}  // namespace tracestat

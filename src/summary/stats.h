@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/report.h"
+
+namespace tracestat {
+
+// The p-quantile of Student's t distribution with df degrees of freedom
+// (df > 0, not necessarily whole; 0 < p < 1).
+double tQuantile(double p, double df);
+
+// One figure over one group of runs. Only the runs where it is a finite
+// number count; every value that cannot be computed is left out.
+struct FigureSummary {
+  std::size_t n = 0;          // runs where the figure is a finite number
+  std::size_t undefined = 0;  // runs where it is inf or nan
+  std::optional<double> mean, sd, halfWidth, low, high, min, max;
+  // Replications needed for the relative half-width wanted; only when one
+  // was asked for.
+  std::optional<double> needed;
+};
+
+// Mean, sample standard deviation and the Student t interval for the mean
+// at the given confidence (0 < confidence < 1); with precision R, the
+// replications needed, max(n, ceil(n (h / (R |mean|))^2)). The interval
+// needs two finite values, the mean one.
+FigureSummary summarize(std::span<const double> values, double confidence,
+                        std::optional<double> precision = std::nullopt);
+
+// The difference b - a of two groups' means and its Welch interval.
+struct Difference {
+  std::size_t nA = 0, nB = 0;
+  std::optional<double> meanA, meanB, diff, halfWidth, low, high;
+  std::optional<double> df;     // Welch–Satterthwaite degrees of freedom
+  std::optional<bool> differs;  // the interval excludes 0
+};
+
+// The difference needs a finite value in each group, its interval two.
+// When neither group varies, the difference is exact: its half-width is 0
+// and df has no value.
+Difference compare(std::span<const double> a, std::span<const double> b, double confidence);
+
+// Every figure of the report over the runs, in the report's order.
+std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, double confidence,
+                                         std::optional<double> precision = std::nullopt);
+
+// Every figure of the report compared between two groups of runs.
+std::vector<Difference> compareRuns(std::span<const ReportFigures> a, std::span<const ReportFigures> b,
+                                    double confidence);
+
+}  // namespace tracestat

@@ -1,0 +1,148 @@
+#include "check/findings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/check_support.h"
+
+namespace tracestat {
+namespace {
+
+using namespace std::string_literals;
+using namespace testing_support;
+
+TEST(FindingsTest, QuotesEscapeBytesAndShortenLongTexts) {
+  const struct {
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {"a\tb\x7F\xFF\"\\", R"("a\tb\x7F\xFF\"\\")"},
+      {"\x01", R"("\x01")"},
+      {std::string(41, 'n'), '"' + std::string(40, 'n') + "\"... (41 characters)"},
+      {std::string(40, 'n'), '"' + std::string(40, 'n') + "\" is not"},
+  };
+  for (const auto& [name, quoted] : cases) {
+    SCOPED_TRACE(name);
+    const std::string output = check("vsim,0,1\n" + name + ",1,1\n").output;
+    EXPECT_NE(output.find("t:2: warning: " + quoted), std::string::npos) << output;
+  }
+}
+
+TEST(FindingsTest, LimitPerKindCountsWhatItDoesNotPrint) {
+  const std::string trace = "a\nb\nc\n\n\nured_uni,1,1x\nvsim,0,2\n";
+  const struct {
+    CheckOptions options;
+    std::size_t printed;
+    std::string counts;
+  } cases[] = {
+      {{10, false}, 11, "0 errors, 4 warnings, 7 notes; "},
+      {{2, false}, 8, "0 errors, 4 warnings, 7 notes (3 findings beyond the first 2 of a kind not shown); "},
+      {{0, false}, 0, "0 errors, 4 warnings, 7 notes (11 findings beyond the first 0 of a kind not shown); "},
+      {{10, true}, 0, "0 errors, 4 warnings, 7 notes; "},
+  };
+  for (const auto& [options, printed, counts] : cases) {
+    SCOPED_TRACE(options.maxPerKind);
+    std::ostringstream out;
+    TraceChecker checker(out, "t", options);
+    const testing_support::MemoryInput in(trace);
+    checkTrace(in.fd(), checker);
+    checker.writeSummary();
+    const std::string output = out.str();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')), printed + 1);
+    EXPECT_NE(output.find(counts), std::string::npos) << output;
+    EXPECT_EQ(checker.count(FindingKind::unknownEvent), 3u);
+    EXPECT_EQ(checker.count(FindingKind::blankLine), 2u);
+  }
+}
+
+TEST(FindingsTest, FailsOnErrorsAndOnWarningsOnlyWhenStrict) {
+  const struct {
+    std::string trace;
+    bool failed;
+    bool failedStrict;
+  } cases[] = {
+      {"ured_uni,1,1\nvsim,0,2\n", false, false},
+      {"ured_uni,1,1\n\nvsim,0,2\n", false, false},
+      {"ured_uni,1,1x\nvsim,0,2\n", false, true},
+      {"ured_uni,1,1\n", true, true},
+  };
+  for (const auto& [trace, failed, failedStrict] : cases) {
+    SCOPED_TRACE(trace);
+    std::ostringstream out;
+    TraceChecker checker(out, "t");
+    const testing_support::MemoryInput in(trace);
+    checkTrace(in.fd(), checker);
+    EXPECT_EQ(checker.failed(false), failed);
+    EXPECT_EQ(checker.failed(true), failedStrict);
+  }
+}
+
+TEST(FindingsTest, EveryKindHasItsOwnTag) {
+  for (std::size_t i = 0; i < kFindingKinds; ++i) {
+    const auto kind = static_cast<FindingKind>(i);
+    SCOPED_TRACE(kindTag(kind));
+    EXPECT_FALSE(kindTag(kind).empty());
+    EXPECT_EQ(kindOfTag(kindTag(kind)), kind);
+  }
+  EXPECT_EQ(kindOfTag("unknown"), std::nullopt);
+  EXPECT_EQ(kindOfTag(""), std::nullopt);
+}
+
+TEST(FindingsTest, ASettingTurnsAKindOffOrMakesItAnError) {
+  const std::string trace = "a\nured_uni,1,1x\nizred_uni,1,2\nvsim,0,2\n";
+  CheckOptions options = kPrintAll;
+  options.kinds[static_cast<std::size_t>(FindingKind::unknownEvent)] = KindSetting::off;
+  options.kinds[static_cast<std::size_t>(FindingKind::trailingText)] = KindSetting::error;
+  const Checked checked = check(trace, options);
+  EXPECT_EQ(findingsOnLine(checked.output, 1), std::vector<std::string>{});
+  EXPECT_EQ(findingsOnLine(checked.output, 2), std::vector<std::string>{"error trailing-text"});
+  EXPECT_NE(checked.output.find("1 error, 0 warnings"), std::string::npos) << checked.output;
+  EXPECT_EQ(findingsOnLine(check(trace).output, 2), std::vector<std::string>{"warning trailing-text"});
+}
+
+TEST(FindingsTest, FileNamesAreEscapedLikeTraceTexts) {
+  std::ostringstream out;
+  Findings findings(out, "a\nb\x1B[2J", kPrintAll);
+  findings.atLine(3);
+  if (auto m = findings.open(FindingKind::blankLine, Severity::note)) {
+    m << "x";
+  }
+  findings.writeLine("y");
+  EXPECT_EQ(out.str(), "a\\nb\\x1B[2J:3: note: x [blank-line]\na\\nb\\x1B[2J: y\n");
+}
+
+// A stream buffer that keeps what it held at every flush.
+class FlushRecorder : public std::stringbuf {
+ public:
+  std::vector<std::string> flushes;
+
+ protected:
+  int sync() override {
+    flushes.push_back(str());
+    return 0;
+  }
+};
+
+TEST(FindingsTest, EachFindingIsWrittenOutWhenComplete) {
+  FlushRecorder buffer;
+  std::ostream out(&buffer);
+  TraceChecker checker(out, "t", kPrintAll);
+  const MemoryInput in("bogus\nured_uni,1,1x\n\nvsim,0,2\n");
+  checkTrace(in.fd(), checker);
+  checker.writeSummary();
+  ASSERT_FALSE(buffer.flushes.empty());
+  EXPECT_EQ(buffer.flushes.back(), buffer.str());
+  // Flushed line by line: one line more at each flush, and never half a line.
+  for (std::size_t i = 0; i < buffer.flushes.size(); ++i) {
+    const std::string& held = buffer.flushes[i];
+    EXPECT_EQ(static_cast<std::size_t>(std::count(held.begin(), held.end(), '\n')), i + 1) << held;
+  }
+}
+
+}  // namespace
+}  // namespace tracestat

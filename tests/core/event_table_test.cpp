@@ -1,0 +1,103 @@
+#include "core/event_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/line_reader.h"
+
+namespace tracestat {
+namespace {
+
+TEST(FindEventTest, EveryNameFindsItsOwnEvent) {
+  for (int i = 0; i < static_cast<int>(kEventNames.size()); ++i) {
+    EXPECT_EQ(findEvent(kEventNames[i]), static_cast<Event>(i)) << kEventNames[i];
+  }
+}
+
+TEST(FindEventTest, NearNamesAreNoEvent) {
+  for (const char* name :
+       {"", "vsi", "vsimm", "Vsim", "ured_Uni", "URED_UNI", "ured_uni ", " ured_uni", "ured_un", "ured_unii",
+        "izred_unj", "izred_pa", "izred_pakk", "ured_uni\r", "izsal_pai", "usal_uni,"}) {
+    EXPECT_EQ(findEvent(name), Event::none) << '"' << name << '"';
+  }
+}
+
+TEST(FindEventTest, ANulInsideTheNameIsPartOfIt) {
+  EXPECT_EQ(findEvent(std::string_view("vsim\0", 5)), Event::none);
+  EXPECT_EQ(findEvent(std::string_view("ured\0uni", 8)), Event::none);
+}
+
+// Which record an event acts on, and whether it brings an entity in, follow
+// from its name: the tools' overflow checks rely on it.
+TEST(EventPairsTest, EnterAndLeaveNameTheirRecord) {
+  const std::string_view records[] = {"_uni", "_pak", "_uni", "_pak"};
+  for (int i = 0; i < static_cast<int>(Event::vsim); ++i) {
+    const auto event = static_cast<Event>(i);
+    const std::string_view name = kEventNames[static_cast<std::size_t>(i)];
+    EXPECT_EQ(isEnter(event), name.starts_with("ured") || name.starts_with("usal")) << name;
+    EXPECT_TRUE(name.ends_with(records[recordOf(event)])) << name;
+    EXPECT_EQ(name.find("red") != std::string_view::npos, recordOf(event) < 2) << name;
+  }
+  EXPECT_FALSE(isEnter(Event::vsim));
+  EXPECT_FALSE(isEnter(Event::none));
+}
+
+TEST(EventPairsTest, OnlyAnEnterIntoAFullListWouldOverflow) {
+  RunState state;
+  for (EntityId id = 0; id < EntityList::kCapacity; ++id) {
+    state.queuePak.enter(id, 0.0);
+  }
+  EXPECT_TRUE(wouldOverflow(state, Event::uredPak));
+  for (const Event event : {Event::izredPak, Event::uredUni, Event::usalPak, Event::vsim, Event::none}) {
+    EXPECT_FALSE(wouldOverflow(state, event)) << static_cast<int>(event);
+  }
+}
+
+// A line's name is read with the bytes after it, which lie in the line's
+// padding when the text is short; the AVX2 reading must agree.
+TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
+  struct Case {
+    std::string_view text;
+    Event event;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"vsim,1,2.5", Event::vsim},
+           {"vsim", Event::vsim},
+           {"vsim,", Event::vsim},
+           {"izsal_pak,7,1", Event::izsalPak},
+           {"izsal_pak", Event::izsalPak},
+           {"izsal_pa,k,1", Event::none},
+           {"izsal_pakk,1,2", Event::none},
+           {"vsi", Event::none},
+           {"", Event::none},
+           {",1,2", Event::none},
+           {"stanje_modela,1,2", Event::none},
+           {"ured_unix,1,2", Event::none},
+           {"ured_un,1,2", Event::none},
+           {"Vsim,1,2", Event::none},
+           {"fourteen_chars,1,2", Event::none},
+           {"fifteen_chars__,1,2", Event::none},
+           {"sixteen_chars___,1,2", Event::none},
+           {"a name of many more characters than sixteen", Event::none},
+           {"vsim____________vsim,1,2", Event::none},
+           {"vsim_and_then_more,1,2", Event::none},
+           {"ured_uni________________________ured_uni,1,2", Event::none},
+       }) {
+    std::vector<char> padded(kLinePadding + c.text.size() + kLinePadding, 'x');
+    std::copy(c.text.begin(), c.text.end(), padded.begin() + kLinePadding);
+    LineText line;
+    line.text = {padded.data() + kLinePadding, c.text.size()};
+    line.comma1 = std::min(c.text.find(','), c.text.size());
+    EXPECT_EQ(findEvent(line), c.event) << '"' << c.text << '"';
+    if (bestLineScan() == LineScan::avx2) {
+      EXPECT_EQ(findEvent<LineScan::avx2>(line), c.event) << "AVX2: \"" << c.text << '"';
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tracestat

@@ -1,0 +1,113 @@
+#include "core/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/line_scans.h"
+#include "support/memory_input.h"
+
+namespace tracestat {
+namespace {
+
+using namespace std::string_literals;
+
+struct Line {
+  std::string text;
+  bool cut = false;
+  bool nul = false;
+  bool carriageReturn = false;
+
+  friend bool operator==(const Line&, const Line&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Line& line) {
+    return out << '"' << line.text << '"' << (line.cut ? " cut" : "") << (line.nul ? " nul" : "")
+               << (line.carriageReturn ? " cr" : "");
+  }
+};
+
+// The lines readLines hands out, read with every scan the processor has;
+// the scans must agree, and the comma positions must be those of the text.
+std::vector<Line> linesOf(const std::string& bytes) {
+  std::vector<std::vector<Line>> byScan;
+  for (const LineScan scan : testing_support::availableLineScans()) {
+    const testing_support::MemoryInput in(bytes);
+    std::vector<Line> lines;
+    const auto collect = [&lines](const LineText& line) {
+      const std::size_t comma1 = std::min(line.text.find(','), line.text.size());
+      const std::size_t comma2 =
+          comma1 == line.text.size() ? comma1 : std::min(line.text.find(',', comma1 + 1), line.text.size());
+      EXPECT_EQ(line.comma1, comma1) << line.text;
+      EXPECT_EQ(line.comma2, comma2) << line.text;
+      lines.push_back({std::string(line.text), line.cut, line.nul, line.carriageReturn});
+    };
+    EXPECT_EQ(readLines(in.fd(), collect, scan), ReadStatus::endOfInput);
+    byScan.push_back(lines);
+  }
+  for (const std::vector<Line>& lines : byScan) {
+    EXPECT_EQ(lines, byScan.front());
+  }
+  return byScan.front();
+}
+
+struct LinesCase {
+  const char* label;
+  std::string bytes;
+  std::vector<Line> lines;
+};
+
+class ReadLinesTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(ReadLinesTest, CutsTheTextsAndSaysWhatWasTakenOff) {
+  EXPECT_EQ(linesOf(GetParam().bytes), GetParam().lines);
+}
+
+const std::string k1023(1023, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ReadLinesTest,
+    testing::Values(LinesCase{"Empty", "", {}}, LinesCase{"OneNewline", "\n", {{""}}},
+                    LinesCase{"LastLineWithoutNewline", "a\nb", {{"a"}, {"b"}}},
+                    LinesCase{"BlankLines", "\n\na\n", {{""}, {""}, {"a"}}},
+                    LinesCase{"Crlf", "a\r\n\r\n", {{"a", false, false, true}, {"", false, false, true}}},
+                    LinesCase{"OnlyOneCarriageReturnTakenOff", "a\r\r\n", {{"a\r", false, false, true}}},
+                    LinesCase{"CarriageReturnInsideStays", "a\rb\n", {{"a\rb"}}},
+                    LinesCase{"CarriageReturnOnlyLineEndsMakeOneLine", "a\rb\rc", {{"a\rb\rc"}}},
+                    LinesCase{"NulEndsTheText", "ab\0cd\nef\n"s, {{"ab", false, true}, {"ef"}}},
+                    LinesCase{"CarriageReturnBeforeNul", "ab\r\0cd\n"s, {{"ab", false, true, true}}},
+                    LinesCase{"NulAtTheVeryEnd", "ab\0"s, {{"ab", false, true}}},
+                    LinesCase{"TextOf1023IsWhole", k1023 + "\nb\n", {{k1023}, {"b"}}},
+                    LinesCase{"NulRightAfter1023", k1023 + "\0x\nb\n"s, {{k1023, false, true}, {"b"}}},
+                    LinesCase{"LineOf1024IsCut", k1023 + "z\nb\n", {{k1023, true}, {"b"}}},
+                    LinesCase{"NulBeyond1023DoesNotCountAsNul", k1023 + "z\0\nb\n"s, {{k1023, true}, {"b"}}},
+                    LinesCase{"CutLastLineWithoutNewline", k1023 + "zzz", {{k1023, true}}},
+                    LinesCase{"BytesThatShareLowBitsWithLineEndsStayInTheText",
+                              "\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0\n",
+                              {{"\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0"}}},
+                    LinesCase{
+                        "CommasAndNoCommas", "a,b,c,d\n,\n,,\nab\n", {{"a,b,c,d"}, {","}, {",,"}, {"ab"}}},
+                    LinesCase{"CommaAfterTheTextIsNotCounted", "ab\0,c\n"s, {{"ab", false, true}}},
+                    LinesCase{"CommasOfALineBeyondTheWindow",
+                              std::string(70, 'a') + "," + std::string(70, 'b') + ",c\n",
+                              {{std::string(70, 'a') + "," + std::string(70, 'b') + ",c"}}},
+                    LinesCase{"CutTextEndingInCarriageReturn",
+                              std::string(1022, 'a') + "\rzz\n",
+                              {{std::string(1022, 'a'), true, false, true}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ReadLinesTest, LinesOfEveryLengthAcrossBlockBoundaries) {
+  // Lines of lengths around the cut at every offset of the reader's blocks.
+  std::string bytes;
+  std::vector<Line> expected;
+  for (std::size_t length = 1; bytes.size() < 3 * 256 * 1024; length = length % 1100 + 1) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    bytes += line + "\n";
+    const bool cut = length > 1023;
+    expected.push_back({cut ? line.substr(0, 1023) : line, cut});
+  }
+  EXPECT_EQ(linesOf(bytes), expected);
+}
+
+}  // namespace
+}  // namespace tracestat

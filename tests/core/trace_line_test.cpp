@@ -1,0 +1,100 @@
+#include "core/trace_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "support/line_scans.h"
+#include "support/memory_input.h"
+#include "support/random_text.h"
+
+namespace tracestat {
+namespace {
+
+using testing_support::availableLineScans;
+using testing_support::randomField;
+using testing_support::randomPlainNumber;
+
+struct SplitCase {
+  const char* label;
+  std::string text;
+  std::string name;
+  std::string idText;
+  std::string timeText;
+  EntityId id;
+  double time;
+};
+
+class SplitTraceLineTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTraceLineTest, CutsFieldsAndConverts) {
+  const SplitCase& c = GetParam();
+  const TraceLine line = splitTraceLine(c.text);
+  EXPECT_EQ(line.name, c.name);
+  EXPECT_EQ(line.idText, c.idText);
+  EXPECT_EQ(line.timeText, c.timeText);
+  EXPECT_EQ(line.id, c.id);
+  EXPECT_EQ(line.time, c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SplitTraceLineTest,
+    testing::Values(SplitCase{"ThreeFields", "izred_uni,3,3", "izred_uni", "3", "3", 3, 3.0},
+                    SplitCase{"Empty", "", "", "", "", 0, 0.0},
+                    SplitCase{"NoComma", "vsim", "vsim", "vsim", "vsim", 0, 0.0},
+                    SplitCase{"NoCommaNumber", "12.5", "12.5", "12.5", "12.5", 12, 12.5},
+                    SplitCase{"OneComma", "ured_uni,7", "ured_uni", "7", "ured_uni,7", 7, 0.0},
+                    SplitCase{"OneCommaNumericName", "4,7", "4", "7", "4,7", 7, 4.0},
+                    SplitCase{"BlankBeforeFirstComma", "ured_uni ,1,2", "ured_uni ", "1", "2", 1, 2.0},
+                    SplitCase{"TrailingJunkInNumbers", "usal_pak, 12abc, 2.5xyz", "usal_pak", " 12abc",
+                              " 2.5xyz", 12, 2.5},
+                    SplitCase{"ThirdCommaStaysInTimeText", "izsal_pak,4,4.5,9,9", "izsal_pak", "4", "4.5,9,9",
+                              4, 4.5},
+                    SplitCase{"EmptyFields", ",,", "", "", "", 0, 0.0},
+                    SplitCase{"CarriageReturnIsPartOfTheText", "vsim,0,6\r", "vsim", "0", "6\r", 0, 6.0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Random lines go through readLines, as the program reads them, so that the
+// one-pass reading meets them with the padding and comma positions it needs.
+class ReadUsualLineTest : public testing::TestWithParam<LineScan> {};
+
+TEST_P(ReadUsualLineTest, AgreesWithTheGeneralSplitWheneverItTakesALine) {
+  std::mt19937 random(20261222);
+  std::string trace;
+  for (int i = 0; i < 200000; ++i) {
+    // Half the lines have fields of the usual shape, the rest fields of anything.
+    trace += i % 2 == 0
+                 ? "ured_uni," + randomField(random) + "," + randomField(random)
+                 : "ured_uni," + std::to_string(random() % 2000000000) + "," + randomPlainNumber(random);
+    trace += '\n';
+  }
+  const testing_support::MemoryInput in(trace);
+  int taken = 0;
+  readLines(
+      in.fd(),
+      [&taken](const LineText& text, auto scan) {
+        const TraceLine expected = splitTraceLine(text.text);
+        ASSERT_EQ(text.name(), expected.name);
+        TraceLine line;
+        if (!readUsualLine<decltype(scan)::value>(text, line)) {
+          return;
+        }
+        ++taken;
+        ASSERT_EQ(line.idText, expected.idText) << text.text;
+        ASSERT_EQ(line.timeText, expected.timeText) << text.text;
+        ASSERT_EQ(line.id, expected.id) << text.text;
+        ASSERT_EQ(line.time, expected.time) << text.text;
+        ASSERT_EQ(std::signbit(line.time), std::signbit(expected.time)) << text.text;
+      },
+      GetParam());
+  // The random fields must reach the one-pass reading often enough to test it.
+  EXPECT_GT(taken, 30000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, ReadUsualLineTest, testing::ValuesIn(availableLineScans()),
+                         testing_support::scanName);
+
+}  // namespace
+}  // namespace tracestat

@@ -1,0 +1,110 @@
+#include "plot/svg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/reading.h"
+#include "support/memory_input.h"
+
+namespace {
+
+std::string pictureOf(const std::string& trace) {
+  tracestat::PlotRun run;
+  const tracestat::testing_support::MemoryInput in(trace);
+  tracestat::readPlotTrace(in.fd(), run);
+  return tracestat::drawPlot(run, "trace");
+}
+
+// Every coordinate is a finite number, whatever the times; a figure the
+// report writes as nan or inf may only stand in a text, after a blank.
+void expectFiniteCoordinates(const std::string& svg) {
+  for (const std::string_view word : {"nan", "inf"}) {
+    for (std::size_t at = svg.find(word); at != std::string::npos; at = svg.find(word, at + 1)) {
+      const std::size_t before = at > 0 && svg[at - 1] == '-' ? at - 1 : at;
+      ASSERT_GT(before, 0u);
+      EXPECT_EQ(svg[before - 1], ' ') << svg.substr(before - 1, 40);
+    }
+  }
+  EXPECT_TRUE(svg.ends_with("</svg>\n"));
+}
+
+TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
+  const char* const traces[] = {
+      "",
+      "vsim,0,0\n",
+      "usal_pak,1,5e-324\nizsal_pak,1,1e-323\nvsim,0,2e-323\n",
+      "ured_uni,1,1e-300\nizred_uni,1,1e-299\nvsim,0,1e-298\n",
+      "usal_uni,1,0\nusal_uni,2,1e308\nizsal_uni,1,1.7e308\nvsim,0,1.79e308\n",
+      "ured_pak,1,-5\nizred_pak,1,inf\nured_pak,2,nan\nvsim,0,-1\n",
+      // A service of the largest double: the histogram's buckets reach beyond it.
+      "usal_pak,1,0\nizsal_pak,1,1.7976931348623157e308\nvsim,0,1.7976931348623157e308\n",
+  };
+  for (const char* trace : traces) {
+    SCOPED_TRACE(trace);
+    expectFiniteCoordinates(pictureOf(trace));
+  }
+}
+
+// Tick values far from 1 are written in scientific form with the digits
+// their step has: 0 as 0, and no rounding noise of the step's multiples.
+TEST(PlotSvg, WritesTickValuesWithTheDigitsOfTheirStep) {
+  struct Case {
+    const char* trace;
+    std::vector<const char*> ticks;
+  };
+  const Case cases[] = {
+      {"ured_uni,1,1e-9\nizred_uni,1,3.3e-9\nvsim,0,7e-9\n", {">0</text>", ">3e-09</text>", ">6e-09</text>"}},
+      {"ured_uni,1,1e-320\nizred_uni,1,2e-320\nvsim,0,3e-320\n", {">0</text>", ">1.5e-320</text>"}},
+      {"ured_uni,1,1e15\nizred_uni,1,1.5e15\nvsim,0,2e15\n", {">0</text>", ">1.5e+15</text>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    const std::string svg = pictureOf(c.trace);
+    for (const char* tick : c.ticks) {
+      EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+    }
+    // Every text of digits alone is a tick value, and short.
+    for (std::size_t end = svg.find("</text>"); end != std::string::npos;
+         end = svg.find("</text>", end + 1)) {
+      const std::size_t start = svg.rfind('>', end) + 1;
+      const std::string_view text(svg.data() + start, end - start);
+      if (text.find_first_not_of("0123456789.e+-") == std::string_view::npos) {
+        EXPECT_LE(text.size(), 8u) << text;
+      }
+    }
+  }
+}
+
+TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
+  struct Case {
+    const char* trace;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"usal_pak,1,0\nvsim,0,5\n", "Simulation time 5.000 (the trace's time units), 2 lines.</text>"},
+      {"usal_pak,1,0\nizsal_pak,1,4\n",
+       "No end-of-run line (vsim): the picture ends at the last event's time, 4.000, after 2 lines."},
+      {"usal_pak,1,0\nvsim,0,5\nizsal_pak,1,8\n",
+       "An event comes later than the end of the run: the picture runs on to 8.000, beyond the report's "
+       "simulation time."},
+      {"usal_pak,1,0\nizsal_pak,1,4\nvsim,0,2\n",
+       "An event comes later than the end of the run: the picture runs on to 4.000, beyond the report's "
+       "simulation time."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(pictureOf(c.trace).find(c.words), std::string::npos) << c.trace;
+  }
+}
+
+TEST(PlotSvg, EscapesTheTraceNameForXmlAndTheTerminal) {
+  tracestat::PlotRun run;
+  run.finish();
+  const std::string svg = tracestat::drawPlot(run, "a<b>&\"c\x01\xff");
+  EXPECT_NE(svg.find("Run of a&lt;b&gt;&amp;\\&quot;c\\x01\\xFF</text>"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "summary/runs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/trace_reader.h"
+#include "summary/format.h"
+#include "support/memory_input.h"
+
+namespace tracestat {
+namespace {
+
+RunReading readText(const std::string& text) {
+  const testing_support::MemoryInput file(text);
+  return readRun(file.fd());
+}
+
+std::string reportOf(const std::string& trace) {
+  RunState state;
+  const testing_support::MemoryInput in(trace);
+  readTrace(in.fd(), state);
+  std::ostringstream out;
+  printReport(out, state);
+  return out.str();
+}
+
+// A random run of both service points: entities join, wait, are served and
+// leave, now and then at the same time; some traces have no end line.
+std::string randomTrace(std::mt19937& random) {
+  std::uniform_int_distribution<int> action(0, 5);
+  std::uniform_real_distribution<double> gap(0.0, 2.0);
+  static constexpr const char* kEnter[] = {"ured_uni", "ured_pak", "usal_uni", "usal_pak"};
+  static constexpr const char* kLeave[] = {"izred_uni", "izred_pak", "izsal_uni", "izsal_pak"};
+  std::vector<int> inside[4];
+  std::string trace;
+  double now = 0.0;
+  for (int id = 1; id < 200; ++id) {
+    now += action(random) == 0 ? 0.0 : gap(random);
+    const int record = std::uniform_int_distribution<int>(0, 3)(random);
+    if (inside[record].size() < 15 && action(random) < 4) {
+      trace += std::string(kEnter[record]) + ',' + std::to_string(id) + ',' + std::to_string(now) + '\n';
+      inside[record].push_back(id);
+    } else if (!inside[record].empty()) {
+      trace += std::string(kLeave[record]) + ',' + std::to_string(inside[record].front()) + ',' +
+               std::to_string(now) + '\n';
+      inside[record].erase(inside[record].begin());
+    }
+  }
+  if (action(random) != 0) {
+    trace += "vsim,0," + std::to_string(now + 1.0) + "\n";
+  }
+  return trace;
+}
+
+TEST(ReadRunTest, ATraceAloneGivesTheFiguresItsReportPrints) {
+  std::mt19937 random(14);
+  for (int i = 0; i < 50; ++i) {
+    const std::string trace = randomTrace(random);
+    const std::string report = reportOf(trace);
+    const RunReading fromTrace = readText(trace);
+    const RunReading fromReport = readText(report);
+    ASSERT_EQ(fromTrace.outcome, RunReading::Outcome::run);
+    ASSERT_EQ(fromReport.outcome, RunReading::Outcome::run) << fromReport.problem << "\n" << report;
+    EXPECT_FALSE(fromTrace.fromReport);
+    EXPECT_TRUE(fromReport.fromReport);
+    for (std::size_t f = 0; f < kReportFigures; ++f) {
+      const Figure& a = fromTrace.figures[f];
+      const Figure& b = fromReport.figures[f];
+      EXPECT_EQ(a.key(), b.key());
+      EXPECT_EQ(formatFigure(a), formatFigure(b)) << a.key();
+      if (std::isfinite(a.number())) {
+        EXPECT_LE(std::fabs(a.number() - b.number()), 0.0005) << a.key();
+      }
+      EXPECT_NE(report.find(std::string(a.label) + formatFigure(a) + "\n"), std::string::npos) << a.key();
+    }
+  }
+}
+
+TEST(ReadRunTest, AReportWithCrlfLineEndsIsRead) {
+  std::string report = reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n");
+  std::string crlf;
+  for (const char c : report) {
+    crlf += c == '\n' ? "\r\n" : std::string(1, c);
+  }
+  const RunReading reading = readText(crlf);
+  ASSERT_EQ(reading.outcome, RunReading::Outcome::run) << reading.problem;
+  EXPECT_EQ(reading.figures[kReportFigures - 3].value, 2.0);  // resource_pak.mean_service
+}
+
+// A valid report with one line changed, and what the reading says of it.
+struct ReportCase {
+  const char* label;
+  std::string from;
+  std::string to;
+  std::string problem;  // empty: still a report
+};
+
+TEST(ReadRunTest, AReportIsReadLineByLineAgainstTheLayout) {
+  const std::string report = reportOf("ured_uni,1,0\nizred_uni,1,1\nvsim,0,4\n");
+  const std::vector<ReportCase> cases = {
+      {"ValuesNanAndInf", "Srednje vreme opsluge: nan", "Srednje vreme opsluge: -inf", ""},
+      {"TimeNotANumber", "Vreme simulacije: 4.000", "Vreme simulacije: four",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"NoEmptyLine", "4.000\n\n", "4.000\nx\n",
+       "line 2: not a report tracestat wrote: an empty line expected"},
+      {"OtherHeading", "STATISTIKE REDA CEKANJA - PAKETSKI", "STATISTIKE REDA CEKANJA - PAKET",
+       "line 13: not a report tracestat wrote: \"STATISTIKE REDA CEKANJA - PAKETSKI\" expected"},
+      {"CountWithDecimals", "usao u red cekanja: 1\n", "usao u red cekanja: 1.0\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"BlankAfterTheValue", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000 \n\n",
+       "line 37: not a report tracestat wrote: \"Iskoriscenost: \" and a number expected"},
+      {"MoreLines", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000\n\n\n",
+       "line 39: not a report tracestat wrote: more lines than the report's 38"},
+      {"FewerLines", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000\n",
+       "not a report tracestat wrote: it ends after line 37 of the report's 38"},
+  };
+  for (const ReportCase& c : cases) {
+    std::string text = report;
+    const std::size_t at = text.rfind(c.from);
+    ASSERT_NE(at, std::string::npos) << c.label;
+    text.replace(at, c.from.size(), c.to);
+    const RunReading reading = readText(text);
+    EXPECT_EQ(reading.problem, c.problem) << c.label;
+    EXPECT_EQ(reading.outcome, c.problem.empty() ? RunReading::Outcome::run : RunReading::Outcome::notARun)
+        << c.label;
+  }
+}
+
+TEST(ReadRunTest, AnOverflowIsToldWithItsLineAndTheProgramGoesOn) {
+  std::string trace = "vsim,0,1\n";
+  for (int i = 0; i < 21; ++i) {
+    trace += "usal_uni," + std::to_string(i) + ",2\n";
+  }
+  const RunReading reading = readText(trace + "vsim,0,9\n");
+  EXPECT_EQ(reading.outcome, RunReading::Outcome::overflow);
+  EXPECT_EQ(reading.line, 22u);
+}
+
+TEST(ReadRunTest, AFileWithoutEventsIsNoRun) {
+  for (const std::string text : {"", "\n\n", "seed,7\n", "Vreme simulacije:\n"}) {
+    const RunReading reading = readText(text);
+    EXPECT_EQ(reading.outcome, RunReading::Outcome::notARun) << text;
+  }
+  // An end line alone is a trace: the run of nothing.
+  EXPECT_EQ(readText("vsim\n").outcome, RunReading::Outcome::run);
+}
+
+TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("summary_jobs_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::mt19937 random(8);
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; ++i) {
+    files.push_back((folder / ("run" + std::to_string(i) + ".trace")).string());
+    std::ofstream(files.back()) << (i == 17 ? reportOf(randomTrace(random)) : randomTrace(random));
+  }
+  files.insert(files.begin() + 5, (folder / "missing").string());
+  const auto summary = [&](unsigned jobs, SummaryFormat format) {
+    const std::vector<RunReading> readings = readRuns(files, jobs);
+    SummaryRequest request;
+    request.format = format;
+    request.perRun = true;
+    std::string outcomes;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      outcomes += std::to_string(static_cast<int>(readings[i].outcome));
+      if (readings[i].outcome == RunReading::Outcome::run) {
+        request.runs.push_back({files[i], readings[i].figures});
+      }
+    }
+    std::ostringstream out;
+    writeSummary(out, request);
+    return outcomes + "\n" + out.str();
+  };
+  for (const SummaryFormat format : {SummaryFormat::text, SummaryFormat::json}) {
+    const std::string one = summary(1, format);
+    EXPECT_EQ(one, summary(8, format));
+    EXPECT_EQ(one, summary(64, format));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tracestat

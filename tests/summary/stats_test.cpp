@@ -1,0 +1,156 @@
+#include "summary/stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tracestat {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+struct QuantileCase {
+  double p;
+  double df;
+  double published;  // from the usual tables, to six decimals
+};
+
+TEST(TQuantileTest, MatchesPublishedValues) {
+  const std::vector<QuantileCase> cases = {
+      {0.975, 1, 12.706205}, {0.975, 2, 4.302653},   {0.975, 9, 2.262157}, {0.975, 30, 2.042272},
+      {0.95, 5, 2.015048},   {0.995, 10, 3.169273},  {0.9, 20, 1.325341},  {0.5, 7, 0.0},
+      {0.025, 9, -2.262157}, {0.975, 120, 1.979930},
+  };
+  for (const QuantileCase& c : cases) {
+    EXPECT_NEAR(tQuantile(c.p, c.df), c.published, 5e-7) << "t(" << c.p << ", " << c.df << ")";
+  }
+  // Welch's degrees of freedom are seldom whole: between its neighbours.
+  EXPECT_LT(tQuantile(0.975, 4.5), tQuantile(0.975, 4));
+  EXPECT_GT(tQuantile(0.975, 4.5), tQuantile(0.975, 5));
+}
+
+TEST(SummarizeTest, MeanDeviationAndStudentInterval) {
+  const std::vector<double> values = {2, 4, 4, 4, 5, 5, 7, 9};
+  const FigureSummary s = summarize(values, 0.95);
+  EXPECT_EQ(s.n, 8u);
+  EXPECT_EQ(s.undefined, 0u);
+  EXPECT_EQ(s.mean, 5.0);
+  EXPECT_NEAR(*s.sd, std::sqrt(32.0 / 7.0), 1e-15);
+  // t(0.975, 7) = 2.364624
+  EXPECT_NEAR(*s.halfWidth, 2.364624 * std::sqrt(32.0 / 7.0) / std::sqrt(8.0), 1e-6);
+  EXPECT_EQ(*s.low, 5.0 - *s.halfWidth);
+  EXPECT_EQ(*s.high, 5.0 + *s.halfWidth);
+  EXPECT_EQ(s.min, 2.0);
+  EXPECT_EQ(s.max, 9.0);
+  EXPECT_FALSE(s.needed);
+}
+
+TEST(SummarizeTest, CountsInfinitiesAndNanAsUndefinedAndLeavesThemOut) {
+  const std::vector<double> values = {1.0, kInf, kNan, 3.0, -kInf};
+  const FigureSummary s = summarize(values, 0.95);
+  EXPECT_EQ(s.n, 2u);
+  EXPECT_EQ(s.undefined, 3u);
+  EXPECT_EQ(s.mean, 2.0);
+  EXPECT_EQ(s.min, 1.0);
+  EXPECT_EQ(s.max, 3.0);
+  EXPECT_NEAR(*s.halfWidth, 12.706205 * std::sqrt(2.0) / std::sqrt(2.0), 1e-6);
+}
+
+TEST(SummarizeTest, FewerThanTwoValuesGiveNoInterval) {
+  const FigureSummary one = summarize(std::vector<double>{kNan, 4.5}, 0.95, 0.05);
+  EXPECT_EQ(one.n, 1u);
+  EXPECT_EQ(one.mean, 4.5);
+  EXPECT_EQ(one.min, 4.5);
+  EXPECT_FALSE(one.sd || one.halfWidth || one.low || one.high || one.needed);
+
+  const FigureSummary none = summarize(std::vector<double>{kNan, kInf}, 0.95);
+  EXPECT_EQ(none.n, 0u);
+  EXPECT_EQ(none.undefined, 2u);
+  EXPECT_FALSE(none.mean || none.min || none.max || none.sd);
+
+  const FigureSummary empty = summarize({}, 0.95);
+  EXPECT_EQ(empty.n + empty.undefined, 0u);
+  EXPECT_FALSE(empty.mean);
+}
+
+TEST(SummarizeTest, KeepsTheMeanOfValuesCloseTogetherExact) {
+  const FigureSummary same = summarize(std::vector<double>(10, 0.1), 0.95, 0.05);
+  EXPECT_EQ(same.mean, 0.1);
+  EXPECT_EQ(same.sd, 0.0);
+  EXPECT_EQ(same.halfWidth, 0.0);
+  EXPECT_EQ(same.needed, 10.0);
+
+  const FigureSummary close = summarize(std::vector<double>{1e9 + 0.1, 1e9 + 0.2, 1e9 + 0.3}, 0.95);
+  EXPECT_NEAR(*close.mean, 1e9 + 0.2, 1e-6);
+  EXPECT_NEAR(*close.sd, 0.1, 1e-6);
+}
+
+TEST(SummarizeTest, ReplicationsNeededForARelativeHalfWidth) {
+  // mean 2, sd 1, n 3: h = 4.302653 / sqrt(3) = 2.484138; 3 (h / 0.2)^2 = 462.9
+  const FigureSummary s = summarize(std::vector<double>{1, 3, 2}, 0.95, 0.1);
+  EXPECT_EQ(s.needed, 463.0);
+  // Never fewer than the runs there are.
+  EXPECT_EQ(summarize(std::vector<double>{100, 101, 99}, 0.95, 0.5).needed, 3.0);
+  // A mean of 0 has no relative precision.
+  EXPECT_FALSE(summarize(std::vector<double>{-1, 1, 0}, 0.95, 0.1).needed);
+}
+
+TEST(SummarizeTest, AHigherConfidenceGivesAWiderInterval) {
+  const std::vector<double> values = {1, 3, 2, 5};
+  EXPECT_LT(*summarize(values, 0.9).halfWidth, *summarize(values, 0.95).halfWidth);
+  EXPECT_LT(*summarize(values, 0.95).halfWidth, *summarize(values, 0.99).halfWidth);
+}
+
+TEST(CompareTest, WelchIntervalOfTheDifference) {
+  // Equal variances 1 and sizes 3: se = sqrt(2/3), df = 4, t(0.975, 4) = 2.776445.
+  const Difference d = compare(std::vector<double>{1, 3, 2}, std::vector<double>{5, 6, 7}, 0.95);
+  EXPECT_EQ(d.nA, 3u);
+  EXPECT_EQ(d.nB, 3u);
+  EXPECT_EQ(d.meanA, 2.0);
+  EXPECT_EQ(d.meanB, 6.0);
+  EXPECT_EQ(d.diff, 4.0);
+  EXPECT_NEAR(*d.df, 4.0, 1e-12);
+  EXPECT_NEAR(*d.halfWidth, 2.776445 * std::sqrt(2.0 / 3.0), 1e-6);
+  EXPECT_EQ(d.differs, true);
+}
+
+TEST(CompareTest, UnequalVariancesGiveWelchSatterthwaiteDegrees) {
+  // va = 20/3 / 4, vb = 0.5 / 2: df = (va + vb)^2 / (va^2 / 3 + vb^2 / 1)
+  const Difference d = compare(std::vector<double>{10, 12, 14, 16}, std::vector<double>{20, 21}, 0.95);
+  const double va = 20.0 / 3.0 / 4.0;
+  const double vb = 0.25;
+  EXPECT_NEAR(*d.df, (va + vb) * (va + vb) / (va * va / 3.0 + vb * vb), 1e-12);
+  EXPECT_EQ(d.diff, 7.5);
+  EXPECT_NEAR(*d.halfWidth, tQuantile(0.975, *d.df) * std::sqrt(va + vb), 1e-12);
+  EXPECT_EQ(d.differs, true);
+}
+
+TEST(CompareTest, OneConstantGroupLeavesTheOthersDegrees) {
+  const Difference d = compare(std::vector<double>{2, 2, 2}, std::vector<double>{1, 2, 3}, 0.95);
+  EXPECT_NEAR(*d.df, 2.0, 1e-12);
+  EXPECT_NEAR(*d.halfWidth, 4.302653 / std::sqrt(3.0), 1e-6);
+  EXPECT_EQ(d.differs, false);
+}
+
+TEST(CompareTest, GroupsThatDoNotVaryDifferExactly) {
+  const Difference differ = compare(std::vector<double>{1, 1}, std::vector<double>{3, 3}, 0.95);
+  EXPECT_EQ(differ.halfWidth, 0.0);
+  EXPECT_FALSE(differ.df);
+  EXPECT_EQ(differ.differs, true);
+  EXPECT_EQ(compare(std::vector<double>{2, 2}, std::vector<double>{2, 2}, 0.95).differs, false);
+}
+
+TEST(CompareTest, AGroupWithFewerThanTwoValuesGivesTheDifferenceWithoutInterval) {
+  const Difference d = compare(std::vector<double>{1, kNan}, std::vector<double>{5, 6, 7}, 0.95);
+  EXPECT_EQ(d.nA, 1u);
+  EXPECT_EQ(d.meanA, 1.0);
+  EXPECT_EQ(d.meanB, 6.0);
+  EXPECT_EQ(d.diff, 5.0);
+  EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
+}
+
+}  // namespace
+}  // namespace tracestat
