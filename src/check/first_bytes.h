@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "check/findings.h"
-#include "core/event_table.h"
+#include "core/event_names.h"
 
 namespace tracestat {
 

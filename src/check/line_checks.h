@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "check/findings.h"
-#include "core/event_table.h"
+#include "core/event_names.h"
 #include "core/line_reader.h"
 #include "core/trace_line.h"
 

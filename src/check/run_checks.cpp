@@ -12,7 +12,7 @@ namespace {
 
 int recordOf(const Figure& figure) {
   for (int record = 0; record < kRecords; ++record) {
-    if (kReportBlocks[record].record == figure.record) {
+    if (kRecordInfo[record].key == figure.record) {
       return record;
     }
   }
@@ -86,7 +86,7 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
     overflowLine_ = findings.line();
     if (auto m = findings.open(FindingKind::overflow, Severity::error)) {
       m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << " would make "
-        << EntityList::kCapacity + 1 << " entities in the " << kRecordNames[record]
+        << EntityList::kCapacity + 1 << " entities in the " << kRecordInfo[record].words
         << ": tracestat stops here with \"Greska dodaj id\" and writes no report; the lines after this one "
            "are not checked; keep at most "
         << EntityList::kCapacity << " inside each";
@@ -141,13 +141,13 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
   if (entering && position != stats.list.count) {
     if (auto m = findings.open(FindingKind::enterInside, Severity::warning)) {
       m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << ", which is already in the "
-        << kRecordNames[record] << " (since time " << Time{stats.list.timeAt(position)}
+        << kRecordInfo[record].words << " (since time " << Time{stats.list.timeAt(position)}
         << "): a leave takes the oldest entry";
     }
   } else if (!entering && position == stats.list.count) {
     if (auto m = findings.open(FindingKind::leaveAbsent, Severity::warning)) {
       m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << ", which is not in the "
-        << kRecordNames[record] << ": tracestat ignores the line";
+        << kRecordInfo[record].words << ": tracestat ignores the line";
     }
     return;
   }
@@ -159,11 +159,11 @@ void RunChecks::apply(Findings& findings, Event event, EntityId id, double t, st
     firstCoarseLine_ = findings.line();
     firstCoarseTime_ = t;
   }
-  if (entering && kReportBlocks[record].channels > 0 && stats.content > kReportBlocks[record].channels) {
+  if (entering && kRecordInfo[record].channels > 0 && stats.content > kRecordInfo[record].channels) {
     if (auto m = findings.open(FindingKind::overChannels, Severity::warning)) {
       m << kEventNames[static_cast<std::size_t>(event)] << " of entity " << id << " puts " << stats.content
-        << " entities in the " << kRecordNames[record] << ", which has " << kReportBlocks[record].channels
-        << (kReportBlocks[record].channels == 1 ? " channel" : " channels");
+        << " entities in the " << kRecordInfo[record].words << ", which has " << kRecordInfo[record].channels
+        << (kRecordInfo[record].channels == 1 ? " channel" : " channels");
     }
   }
 }
@@ -210,7 +210,7 @@ void RunChecks::finish(Findings& findings) {
       const char* separator = " ";
       for (int record = 0; record < kRecords; ++record) {
         if (inside[record] > 0) {
-          m << separator << inside[record] << " in the " << kRecordNames[record];
+          m << separator << inside[record] << " in the " << kRecordInfo[record].words;
           separator = ", ";
         }
       }
@@ -312,7 +312,7 @@ void RunChecks::verdict(Findings& findings) {
     group->second += quotedLabel(figure);
     if (record >= 0) {
       group->second += " of the ";
-      group->second += kRecordNames[record];
+      group->second += kRecordInfo[record].words;
     }
     group->second += " as ";
     group->second += text;
@@ -328,7 +328,7 @@ void RunChecks::verdict(Findings& findings) {
       continue;
     }
     if (auto m = findings.open(FindingKind::emptyFigure, Severity::note)) {
-      m << "the " << kRecordNames[record] << ": " << emptyReasons[record]
+      m << "the " << kRecordInfo[record].words << ": " << emptyReasons[record]
         << ", so there is nothing to average: " << emptyLabels[record] << " will print nan";
       explainedNans_ |= emptyPlaces[record];
     }
@@ -348,7 +348,7 @@ void RunChecks::checkSmallTimes(Findings& findings, const ReportFigures& figures
       list += quotedLabel(figure);
       if (const int record = recordOf(figure); record >= 0) {
         list += " of the ";
-        list += kRecordNames[record];
+        list += kRecordInfo[record].words;
       }
     }
   }

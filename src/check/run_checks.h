@@ -7,7 +7,7 @@
 #include <string>
 
 #include "check/findings.h"
-#include "core/event_table.h"
+#include "core/event_names.h"
 #include "core/report.h"
 #include "core/run_state.h"
 

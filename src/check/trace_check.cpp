@@ -65,7 +65,7 @@ void TraceChecker::writeSummary() {
   text += "; most inside at once:";
   for (int record = 0; record < kRecords; ++record) {
     text += record == 0 ? " " : ", ";
-    text += kRecordNames[record];
+    text += kRecordInfo[record].words;
     text += ' ';
     appendNumber(text, run_.mostInside(record));
   }

@@ -9,7 +9,7 @@
 #include "check/first_bytes.h"
 #include "check/line_checks.h"
 #include "check/run_checks.h"
-#include "core/event_table.h"
+#include "core/event_names.h"
 #include "core/line_reader.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"

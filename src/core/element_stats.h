@@ -37,7 +37,7 @@ struct ElementStats {
 struct QueueStats : ElementStats {
   std::int64_t zeroEntries = 0;
 
-  void leave(EntityId id, double t);
+  std::optional<double> leave(EntityId id, double t);
 
   friend bool operator==(const QueueStats&, const QueueStats&) = default;
 };
@@ -78,13 +78,15 @@ inline void ElementStats::close(double endAt) {
   area += (endAt - lastChange) * static_cast<double>(content);
 }
 
-inline void QueueStats::leave(EntityId id, double t) {
+inline std::optional<double> QueueStats::leave(EntityId id, double t) {
   // Exact comparison on purpose: only a leave at the very instant of entry
   // counts as passing without a wait. An entity that was not inside gives
   // no value, and a NaN wait equals nothing, so neither counts.
-  if (ElementStats::leave(id, t) == 0.0) {
+  const std::optional<double> wait = ElementStats::leave(id, t);
+  if (wait == 0.0) {
     ++zeroEntries;
   }
+  return wait;
 }
 
 }  // namespace tracestat

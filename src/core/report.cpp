@@ -53,18 +53,6 @@ void writeFigure(std::ostream& out, const Figure& figure) {
 
 void writeEmptyLine(std::ostream& out) { out << '\n' << std::flush; }
 
-}  // namespace
-
-std::string Figure::key() const {
-  if (record.empty()) {
-    return std::string(name);
-  }
-  std::string key(record);
-  key += '.';
-  key += name;
-  return key;
-}
-
 std::array<Figure, kQueueFigures> queueFigures(const QueueStats& queue, std::string_view record) {
   const std::int64_t left = queue.entries - queue.content;
   return {{
@@ -97,17 +85,53 @@ std::array<Figure, kResourceFigures> resourceFigures(const ResourceStats& resour
   }};
 }
 
+constexpr std::string_view kQueueHeading = "STATISTIKE REDA CEKANJA - ";
+constexpr std::string_view kResourceHeading = "STATISTIKE RESURSA - ";
+
+void printQueueStats(std::ostream& out, const QueueStats& queue, std::string_view name) {
+  writeLine(out, kQueueHeading, name);
+  for (const Figure& figure : queueFigures(queue, {})) {
+    writeFigure(out, figure);
+  }
+  writeEmptyLine(out);
+}
+
+void printResourceStats(std::ostream& out, const ResourceStats& resource, int channels,
+                        std::string_view name) {
+  writeLine(out, kResourceHeading, name);
+  for (const Figure& figure : resourceFigures(resource, channels, {})) {
+    writeFigure(out, figure);
+  }
+  writeEmptyLine(out);
+}
+
+}  // namespace
+
+std::string Figure::key() const {
+  if (record.empty()) {
+    return std::string(name);
+  }
+  std::string key(record);
+  key += '.';
+  key += name;
+  return key;
+}
+
+std::string blockHeading(int record) {
+  const RecordInfo& info = kRecordInfo[static_cast<std::size_t>(record)];
+  return std::string(isQueue(record) ? kQueueHeading : kResourceHeading) + std::string(info.pointName);
+}
+
 ReportFigures reportFigures(const RunState& state) {
   ReportFigures figures;
   auto next = figures.begin();
   *next++ = simTimeFigure(state.simTime);
-  next = std::ranges::copy(queueFigures(state.queueUni, kReportBlocks[0].record), next).out;
-  next = std::ranges::copy(queueFigures(state.queuePak, kReportBlocks[1].record), next).out;
-  next = std::ranges::copy(
-             resourceFigures(state.resourceUni, kReportBlocks[2].channels, kReportBlocks[2].record), next)
-             .out;
-  std::ranges::copy(resourceFigures(state.resourcePak, kReportBlocks[3].channels, kReportBlocks[3].record),
-                    next);
+  next = std::ranges::copy(queueFigures(state.queueUni, kRecordInfo[0].key), next).out;
+  next = std::ranges::copy(queueFigures(state.queuePak, kRecordInfo[1].key), next).out;
+  next =
+      std::ranges::copy(resourceFigures(state.resourceUni, kRecordInfo[2].channels, kRecordInfo[2].key), next)
+          .out;
+  std::ranges::copy(resourceFigures(state.resourcePak, kRecordInfo[3].channels, kRecordInfo[3].key), next);
   return figures;
 }
 
@@ -119,31 +143,14 @@ std::string formatFigure(const Figure& figure) {
   return std::move(out).str();
 }
 
-void printQueueStats(std::ostream& out, const QueueStats& queue, std::string_view name) {
-  writeLine(out, "STATISTIKE REDA CEKANJA - ", name);
-  for (const Figure& figure : queueFigures(queue, {})) {
-    writeFigure(out, figure);
-  }
-  writeEmptyLine(out);
-}
-
-void printResourceStats(std::ostream& out, const ResourceStats& resource, int channels,
-                        std::string_view name) {
-  writeLine(out, "STATISTIKE RESURSA - ", name);
-  for (const Figure& figure : resourceFigures(resource, channels, {})) {
-    writeFigure(out, figure);
-  }
-  writeEmptyLine(out);
-}
-
 void printReport(std::ostream& out, const RunState& state) {
   setNotation(out);
   writeFigure(out, simTimeFigure(state.simTime));
   writeEmptyLine(out);
-  printQueueStats(out, state.queueUni, "UNIVERZALNI");
-  printQueueStats(out, state.queuePak, "PAKETSKI");
-  printResourceStats(out, state.resourceUni, 2, "UNIVERZALNI");
-  printResourceStats(out, state.resourcePak, 1, "PAKETSKI");
+  printQueueStats(out, state.queueUni, kRecordInfo[0].pointName);
+  printQueueStats(out, state.queuePak, kRecordInfo[1].pointName);
+  printResourceStats(out, state.resourceUni, kRecordInfo[2].channels, kRecordInfo[2].pointName);
+  printResourceStats(out, state.resourcePak, kRecordInfo[3].channels, kRecordInfo[3].pointName);
 }
 
 }  // namespace tracestat

@@ -33,40 +33,17 @@ inline constexpr std::size_t kQueueFigures = 8;
 inline constexpr std::size_t kResourceFigures = 6;
 inline constexpr std::size_t kReportFigures = 1 + 2 * kQueueFigures + 2 * kResourceFigures;
 
-// The report's blocks in order: the queues', then the service points'.
-struct ReportBlock {
-  std::string_view record;   // "queue_uni", ...
-  std::string_view heading;  // "STATISTIKE REDA CEKANJA - UNIVERZALNI", ...
-  int channels;              // service points only; 0 for a queue
-};
-inline constexpr std::array<ReportBlock, kRecords> kReportBlocks = {{
-    {"queue_uni", "STATISTIKE REDA CEKANJA - UNIVERZALNI", 0},
-    {"queue_pak", "STATISTIKE REDA CEKANJA - PAKETSKI", 0},
-    {"resource_uni", "STATISTIKE RESURSA - UNIVERZALNI", 2},
-    {"resource_pak", "STATISTIKE RESURSA - PAKETSKI", 1},
-}};
+// A record's block heading: "STATISTIKE REDA CEKANJA - UNIVERZALNI", ...
+std::string blockHeading(int record);
 
 // Every figure of the report, in the report's order: the simulation time,
 // then each block's. The one place their formulas live.
 using ReportFigures = std::array<Figure, kReportFigures>;
 ReportFigures reportFigures(const RunState& state);
 
-// One queue's figures, in its block's order, under the given record key.
-std::array<Figure, kQueueFigures> queueFigures(const QueueStats& queue, std::string_view record);
-// One service point's figures, in its block's order.
-std::array<Figure, kResourceFigures> resourceFigures(const ResourceStats& resource, int channels,
-                                                     std::string_view record);
-
 // A figure's value as the report writes it, without the label: a count in
 // plain decimal, a double with three decimals ("nan" whatever its sign).
 std::string formatFigure(const Figure& figure);
-
-// Writes one queue block: nine labelled lines and an empty line.
-void printQueueStats(std::ostream& out, const QueueStats& queue, std::string_view name);
-
-// Writes one service-point block: seven labelled lines and an empty line.
-void printResourceStats(std::ostream& out, const ResourceStats& resource, int channels,
-                        std::string_view name);
 
 // Sets out to three fixed decimals, then writes the simulation time and the
 // four blocks, flushing after every line. Never looks at the stream's state.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/element_stats.h"
+#include "core/records.h"
 
 namespace tracestat {
 
@@ -20,14 +21,6 @@ struct RunState {
 
   friend bool operator==(const RunState&, const RunState&) = default;
 };
-
-inline constexpr int kRecords = 4;
-
-// The records' names in plain words, in the report's order, which is also
-// the order of the event table's pairs: event / 2 is the record an event
-// names.
-inline constexpr std::array<std::string_view, kRecords> kRecordNames{
-    "universal queue", "packet queue", "universal service point", "packet service point"};
 
 // The records in the report's order: queueUni, queuePak, resourceUni,
 // resourcePak.

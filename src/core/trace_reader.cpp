@@ -19,7 +19,8 @@ struct ApplyToRun {
       return true;
     }
     TraceLine line;
-    return readUsualLine<kScan>(text, line) && applyEventUnlessFull(state, event, line.id, line.time);
+    return readUsualLine<kScan>(text, line) &&
+           applyEventUnlessFull(state, event, line.id, line.time).effect != Effect::full;
   }
 
   template <LineScan kScan>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/event_table.h"
+#include "core/event_names.h"
 #include "core/line_reader.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"

@@ -22,7 +22,7 @@ std::string binsCsv(const PlotRun& run) {
   std::string out = "series,start,end,min,max,mean\n";
   for (int record = 0; record < kRecords; ++record) {
     for (const SeriesBin& bin : run.series(record).bins()) {
-      out += kReportBlocks[static_cast<std::size_t>(record)].record;
+      out += kRecordInfo[static_cast<std::size_t>(record)].key;
       out += ',';
       out += shortestNumber(bin.start);
       out += ',';

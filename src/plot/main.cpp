@@ -96,11 +96,12 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (const auto& overflow = run.overflow(); overflow.line != 0) {
-    cli::complain(kTool, cli::shownName(file) + ": line " + std::to_string(overflow.line) + ": entity " +
-                             std::to_string(overflow.id) + " would be the 21st in the " +
-                             std::string(tracestat::kRecordNames[static_cast<std::size_t>(overflow.record)]) +
-                             ", where tracestat stops with \"Greska dodaj id\" and writes no report; the "
-                             "picture shows the run before that line");
+    cli::complain(kTool,
+                  cli::shownName(file) + ": line " + std::to_string(overflow.line) + ": entity " +
+                      std::to_string(overflow.id) + " would be the 21st in the " +
+                      std::string(tracestat::kRecordInfo[static_cast<std::size_t>(overflow.record)].words) +
+                      ", where tracestat stops with \"Greska dodaj id\" and writes no report; the "
+                      "picture shows the run before that line");
     status = kOverflow;
   }
   if (!writeTo(output, tracestat::drawPlot(run, file == kStandardStream ? "standard input" : file))) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/entity_list.h"
-#include "core/event_table.h"
+#include "core/event_names.h"
 #include "core/run_state.h"
 #include "plot/histogram.h"
 #include "plot/series.h"

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "core/event_table.h"
+#include "core/event_names.h"
 #include "core/trace_line.h"
 
 namespace tracestat {

@@ -248,7 +248,7 @@ void drawAxes(Svg& svg, const Frame& frame, const Ticks& xTicks, const Ticks& yT
 }
 
 const Figure& figureOf(const ReportFigures& figures, int record, std::string_view name) {
-  const std::string_view key = kReportBlocks[static_cast<std::size_t>(record)].record;
+  const std::string_view key = kRecordInfo[static_cast<std::size_t>(record)].key;
   return *std::find_if(figures.begin(), figures.end(),
                        [&](const Figure& figure) { return figure.record == key && figure.name == name; });
 }
@@ -315,7 +315,7 @@ void drawBins(Svg& svg, const Frame& frame, const std::vector<SeriesBin>& bins, 
 void drawSeries(Svg& svg, const PlotRun& run, const ReportFigures& figures, int record, double top,
                 const Ticks& timeTicks, bool lastPanel) {
   const StepSeries& series = run.series(record);
-  const int channels = kReportBlocks[static_cast<std::size_t>(record)].channels;
+  const int channels = kRecordInfo[static_cast<std::size_t>(record)].channels;
   const std::int64_t most = figureOf(figures, record, "max").count;
   const double end = run.endTime() > 0 ? run.endTime() : 1.0;
   const Ticks yTicks = ticksUpTo(static_cast<double>(std::max<std::int64_t>({most, channels, 1})), 4, true);
@@ -386,7 +386,7 @@ void drawHistogram(Svg& svg, const PlotRun& run, const ReportFigures& figures, i
   const double xTop = std::max(span, xTicks.values.back());
   const double yTop = std::max(yTicks.values.back(), static_cast<double>(most)) * 1.08;
   const Frame frame{left, top, kHistogramWidth, kHistogramHeight, xTop, yTop};
-  const bool queue = kReportBlocks[static_cast<std::size_t>(record)].channels == 0;
+  const bool queue = kRecordInfo[static_cast<std::size_t>(record)].channels == 0;
 
   svg.text(left, top - 10, names.durationTitle, "font-size=\"14\" font-weight=\"bold\"");
   drawAxes(svg, frame, xTicks, yTicks, names.duration, "entities");
@@ -479,7 +479,7 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
     const int record = run.overflow().record;
     return {"Stopped at line " + grouped(run.overflow().line) + ": entity " +
                 std::to_string(run.overflow().id) + " would be the 21st in the " +
-                std::string(kRecordNames[static_cast<std::size_t>(record)]) + ",",
+                std::string(kRecordInfo[static_cast<std::size_t>(record)].words) + ",",
             "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
             "before "
             "that line."};

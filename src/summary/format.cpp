@@ -225,9 +225,9 @@ void writeText(std::ostream& out, const SummaryRequest& request, const Table& ta
   for (std::size_t i = 0; i < figures.size(); ++i) {
     if (figures[i].record != record) {
       record = figures[i].record;
-      const auto block = std::ranges::find(kReportBlocks, record, &ReportBlock::record);
+      const auto block = std::ranges::find(kRecordInfo, record, &RecordInfo::key);
       text.addPlain("");
-      text.addPlain(std::string(block->heading));
+      text.addPlain(blockHeading(static_cast<int>(block - kRecordInfo.begin())));
     }
     std::vector<std::string> cells = {std::string(labelOf(figures[i]))};
     for (const Cell& cell : table.rows[i]) {

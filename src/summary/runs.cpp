@@ -17,7 +17,7 @@ namespace {
 // One line of the report's layout: a figure's label followed by its value,
 // or, for figure < 0, a line of exactly this text.
 struct LayoutLine {
-  std::string_view text;
+  std::string text;
   int figure;
 };
 
@@ -25,12 +25,12 @@ struct LayoutLine {
 // line, then each block's heading, figures and empty line.
 std::vector<LayoutLine> reportLayout() {
   const ReportFigures figures = reportFigures(RunState{});
-  std::vector<LayoutLine> layout = {{figures[0].label, 0}, {"", -1}};
-  for (const ReportBlock& block : kReportBlocks) {
-    layout.push_back({block.heading, -1});
+  std::vector<LayoutLine> layout = {{std::string(figures[0].label), 0}, {"", -1}};
+  for (int record = 0; record < kRecords; ++record) {
+    layout.push_back({blockHeading(record), -1});
     for (std::size_t i = 1; i < figures.size(); ++i) {
-      if (figures[i].record == block.record) {
-        layout.push_back({figures[i].label, static_cast<int>(i)});
+      if (figures[i].record == kRecordInfo[record].key) {
+        layout.push_back({std::string(figures[i].label), static_cast<int>(i)});
       }
     }
     layout.push_back({"", -1});

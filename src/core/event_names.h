@@ -7,41 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/entity_list.h"
+#include "core/events.h"
 #include "core/line_reader.h"
-#include "core/run_state.h"
 
 namespace tracestat {
-
-// The nine events of a trace, in the order of kEventNames; none for a name
-// that is no event.
-enum class Event : std::uint8_t {
-  uredUni,
-  izredUni,
-  uredPak,
-  izredPak,
-  usalUni,
-  izsalUni,
-  usalPak,
-  izsalPak,
-  vsim,
-  none,
-};
-
-inline constexpr std::array<std::string_view, 9> kEventNames{"ured_uni",  "izred_uni", "ured_pak",
-                                                             "izred_pak", "usal_uni",  "izsal_uni",
-                                                             "usal_pak",  "izsal_pak", "vsim"};
-
-// The events come in pairs, a record's enter before its leave, in the
-// records' order (recordAt's): the record an enter or a leave acts on.
-constexpr int recordOf(Event event) { return static_cast<int>(event) / 2; }
-constexpr bool isEnter(Event event) { return event < Event::vsim && static_cast<int>(event) % 2 == 0; }
-
-// Whether applying event would bring a 21st entity into a record, where
-// tracestat ends the run without a report.
-inline bool wouldOverflow(const RunState& state, Event event) {
-  return isEnter(event) && recordAt(state, recordOf(event)).list.count == EntityList::kCapacity;
-}
 
 // The event whose name is exactly name (case-sensitive, nothing trimmed).
 inline Event findEvent(std::string_view name) noexcept;
@@ -52,15 +21,7 @@ inline Event findEvent(std::string_view name) noexcept;
 template <LineScan kScan = LineScan::portable>
 Event findEvent(const LineText& text) noexcept;
 
-// Applies event to the record it names: an enter or a leave of entity id at
-// time t, or for vsim the end of the run at t. none changes nothing.
-inline void applyEvent(RunState& state, Event event, EntityId id, double t);
-
-// The same, except that an entity entering a full list changes nothing and
-// gives false (applyEvent ends the run there).
-inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, double t);
-
-// Inline: the reading loop calls these for every line.
+// Inline: the reading loop calls findEvent for every line.
 namespace detail {
 
 // Eight bytes of text, in the order they have in memory, as one word;
@@ -233,64 +194,6 @@ template <LineScan kScan>
   }
 #endif
   return detail::eventAt(name, text.comma1);
-}
-
-namespace detail {
-
-// applyEvent; with kUnlessFull, an entity that would overflow a list changes
-// nothing and makes it return false, so that the overflow's exit is never
-// reached.
-template <bool kUnlessFull>
-[[gnu::always_inline]] inline bool applyTo(RunState& state, Event event, EntityId id, double t) {
-  const auto enter = [id, t](ElementStats& record) {
-    if (kUnlessFull && record.list.count == EntityList::kCapacity) {
-      return false;
-    }
-    record.enter(id, t);
-    return true;
-  };
-  switch (event) {
-    case Event::uredUni:
-      return enter(state.queueUni);
-    case Event::izredUni:
-      state.queueUni.leave(id, t);
-      return true;
-    case Event::uredPak:
-      return enter(state.queuePak);
-    case Event::izredPak:
-      state.queuePak.leave(id, t);
-      return true;
-    case Event::usalUni:
-      return enter(state.resourceUni);
-    case Event::izsalUni:
-      state.resourceUni.leave(id, t);
-      return true;
-    case Event::usalPak:
-      return enter(state.resourcePak);
-    case Event::izsalPak:
-      state.resourcePak.leave(id, t);
-      return true;
-    case Event::vsim:
-      state.simTime = t;
-      state.queueUni.close(t);
-      state.queuePak.close(t);
-      state.resourceUni.close(t);
-      state.resourcePak.close(t);
-      return true;
-    case Event::none:
-      return true;
-  }
-  return true;
-}
-
-}  // namespace detail
-
-[[gnu::always_inline]] inline void applyEvent(RunState& state, Event event, EntityId id, double t) {
-  detail::applyTo<false>(state, event, id, t);
-}
-
-[[gnu::always_inline]] inline bool applyEventUnlessFull(RunState& state, Event event, EntityId id, double t) {
-  return detail::applyTo<true>(state, event, id, t);
 }
 
 }  // namespace tracestat

@@ -1,4 +1,4 @@
-#include "core/event_table.h"
+#include "core/event_names.h"
 
 #include <gtest/gtest.h>
 

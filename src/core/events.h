@@ -1,0 +1,169 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/entity_list.h"
+#include "core/run_state.h"
+
+namespace tracestat {
+
+// The nine events of a trace, in the order of kEventTable; none for a name
+// that is no event.
+enum class Event : std::uint8_t {
+  uredUni,
+  izredUni,
+  uredPak,
+  izredPak,
+  usalUni,
+  izsalUni,
+  usalPak,
+  izsalPak,
+  vsim,
+  none,
+};
+
+// What an event does to the record it names.
+enum class EventAction : std::uint8_t { enter, leave, end };
+
+struct EventInfo {
+  std::string_view name;
+  int record;  // the record entered or left (kRecordInfo's order); -1 for the end
+  EventAction action;
+};
+
+inline constexpr std::array<EventInfo, 9> kEventTable = {{
+    {"ured_uni", 0, EventAction::enter},
+    {"izred_uni", 0, EventAction::leave},
+    {"ured_pak", 1, EventAction::enter},
+    {"izred_pak", 1, EventAction::leave},
+    {"usal_uni", 2, EventAction::enter},
+    {"izsal_uni", 2, EventAction::leave},
+    {"usal_pak", 3, EventAction::enter},
+    {"izsal_pak", 3, EventAction::leave},
+    {"vsim", -1, EventAction::end},
+}};
+
+// The events' names alone, in the table's order.
+inline constexpr std::array<std::string_view, kEventTable.size()> kEventNames = [] {
+  std::array<std::string_view, kEventTable.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = kEventTable[i].name;
+  }
+  return names;
+}();
+
+constexpr const EventInfo& eventInfo(Event event) { return kEventTable[static_cast<std::size_t>(event)]; }
+
+// The fast road finds an event's record and action by arithmetic, not by the
+// table: the events come in pairs, each record's enter before its leave, in
+// the records' order, and the end comes last.
+constexpr int recordOf(Event event) { return static_cast<int>(event) / 2; }
+constexpr bool isEnter(Event event) { return event < Event::vsim && static_cast<int>(event) % 2 == 0; }
+static_assert([] {
+  for (std::size_t i = 0; i + 1 < kEventTable.size(); ++i) {
+    const Event event = static_cast<Event>(i);
+    if (kEventTable[i].record != recordOf(event) ||
+        (kEventTable[i].action == EventAction::enter) != isEnter(event)) {
+      return false;
+    }
+  }
+  return kEventTable.back().action == EventAction::end && Event::vsim == static_cast<Event>(8) &&
+         kEventTable.size() == 2 * kRecords + 1;
+}());
+
+// What applying an event did.
+enum class Effect : std::uint8_t {
+  none,     // the line is no event
+  entered,  // an entity came into the record
+  left,     // an entity inside went out; stay is the time it spent inside
+  ignored,  // a leave of an entity that is not inside: nothing changed
+  full,     // an enter that would overflow the record's list (applyEventUnlessFull only)
+  ended,    // the end of the run
+};
+
+struct EventOutcome {
+  Effect effect = Effect::none;
+  int record = -1;  // the record entered or left; -1 for none and the end
+  double stay = 0.0;
+};
+
+// Whether applying event would bring a 21st entity into a record, where
+// tracestat ends the run without a report.
+inline bool wouldOverflow(const RunState& state, Event event) {
+  return isEnter(event) && recordAt(state, recordOf(event)).list.count == EntityList::kCapacity;
+}
+
+// Applies event to the record it names: an enter or a leave of entity id at
+// time t, or for vsim the end of the run at t. none changes nothing.
+inline EventOutcome applyEvent(RunState& state, Event event, EntityId id, double t);
+
+// The same, except that an entity entering a full list changes nothing and
+// gives Effect::full (applyEvent ends the run there).
+inline EventOutcome applyEventUnlessFull(RunState& state, Event event, EntityId id, double t);
+
+// Inline: the reading loop calls these for every line; a caller that looks
+// at no part of the outcome pays nothing for it.
+namespace detail {
+
+template <bool kUnlessFull>
+[[gnu::always_inline]] inline EventOutcome enterInto(ElementStats& stats, int record, EntityId id, double t) {
+  if (kUnlessFull && stats.list.count == EntityList::kCapacity) {
+    return {Effect::full, record};
+  }
+  stats.enter(id, t);
+  return {Effect::entered, record};
+}
+
+template <typename Stats>
+[[gnu::always_inline]] inline EventOutcome leaveFrom(Stats& stats, int record, EntityId id, double t) {
+  const std::optional<double> stay = stats.leave(id, t);
+  return stay ? EventOutcome{Effect::left, record, *stay} : EventOutcome{Effect::ignored, record};
+}
+
+template <bool kUnlessFull>
+[[gnu::always_inline]] inline EventOutcome applyTo(RunState& state, Event event, EntityId id, double t) {
+  switch (event) {
+    case Event::uredUni:
+      return enterInto<kUnlessFull>(state.queueUni, 0, id, t);
+    case Event::izredUni:
+      return leaveFrom(state.queueUni, 0, id, t);
+    case Event::uredPak:
+      return enterInto<kUnlessFull>(state.queuePak, 1, id, t);
+    case Event::izredPak:
+      return leaveFrom(state.queuePak, 1, id, t);
+    case Event::usalUni:
+      return enterInto<kUnlessFull>(state.resourceUni, 2, id, t);
+    case Event::izsalUni:
+      return leaveFrom(state.resourceUni, 2, id, t);
+    case Event::usalPak:
+      return enterInto<kUnlessFull>(state.resourcePak, 3, id, t);
+    case Event::izsalPak:
+      return leaveFrom(state.resourcePak, 3, id, t);
+    case Event::vsim:
+      state.simTime = t;
+      state.queueUni.close(t);
+      state.queuePak.close(t);
+      state.resourceUni.close(t);
+      state.resourcePak.close(t);
+      return {Effect::ended};
+    case Event::none:
+      break;
+  }
+  return {};
+}
+
+}  // namespace detail
+
+[[gnu::always_inline]] inline EventOutcome applyEvent(RunState& state, Event event, EntityId id, double t) {
+  return detail::applyTo<false>(state, event, id, t);
+}
+
+[[gnu::always_inline]] inline EventOutcome applyEventUnlessFull(RunState& state, Event event, EntityId id,
+                                                                double t) {
+  return detail::applyTo<true>(state, event, id, t);
+}
+
+}  // namespace tracestat
