@@ -28,6 +28,7 @@
 #include "core/report.h"
 #include "core/trace_reader.h"
 #include "summary/runs.h"
+#include "support/apply_line.h"
 #include "support/memory_input.h"
 
 namespace {
@@ -84,7 +85,7 @@ NaiveRun applyLineByLine(std::string_view bytes) {
       run.beforeOverflow = run.state;
     }
     const int overflowsBefore = overflows;
-    tracestat::applyLine(text, run.state);
+    tracestat::testing_support::applyLine(text, run.state);
     if (overflows != overflowsBefore && run.overflowLine == 0) {
       run.overflowLine = lineNumber;
     }

@@ -11,10 +11,6 @@
 
 namespace tracestat {
 
-// Applies the text of one line, cut as readLines cuts it, to the run state;
-// a line whose name is not an event is skipped.
-void applyLine(std::string_view text, RunState& state);
-
 // Which road of readLines the usual line takes: the sink's fast one, or the
 // general one alone, which must give the same run (the tests and the fuzzer
 // compare them).
@@ -35,16 +31,35 @@ struct GeneralRoadOnly {
 // Reads fd with readLines and applies every line to state.
 ReadStatus readTrace(int fd, RunState& state, LineScan scan = bestLineScan(), LineRoad road = LineRoad::fast);
 
-// Applies a line that readLines handed out, whose name is event, to state.
-// kScan as in readLines.
-template <LineScan kScan>
-[[gnu::always_inline]] inline void applyEventLine(RunState& state, Event event, const LineText& text) {
-  if (event == Event::none) {
-    return;
+// The one shape of every tool's sink: the name first, so that a line that is
+// no event needs no numbers; an event of the usual shape read the fast way;
+// any other line by the general split. Handler says what a line means to it:
+//   bool usual(Event, const TraceLine&, const LineText&)
+//     the fast road's line: no event (its fields left empty) or an event of
+//     the usual shape; false declines the line, having changed nothing, and
+//     the general road takes it;
+//   void line(Event, const TraceLine&, const LineText&)
+//     the general road's line, any line, with its fields.
+template <typename Handler>
+struct EventSink {
+  Handler& handler;
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan>) const {
+    const Event event = findEvent<kScan>(text);
+    if (event == Event::none) {
+      return handler.usual(event, TraceLine{}, text);
+    }
+    TraceLine fields;
+    return readUsualLine<kScan>(text, fields) && handler.usual(event, fields, text);
   }
-  const TraceLine line = readTraceLine<kScan>(text);
-  applyEvent(state, event, line.id, line.time);
-}
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text,
+                                         std::integral_constant<LineScan, kScan>) const {
+    handler.line(findEvent<kScan>(text), readTraceLine<kScan>(text), text);
+  }
+};
 
 // A sink for readLines that applies every line to a run state as tracestat
 // does, except that where tracestat ends the program without a report, at
@@ -56,24 +71,34 @@ class GuardedRun {
   explicit GuardedRun(RunState& state) noexcept : state_(state) {}
 
   template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan>) {
-    ++lines_;
-    if (overflowLine_ != 0) {
-      return;
-    }
-    const Event event = findEvent<kScan>(text);
-    events_ += event != Event::none ? 1 : 0;
-    if (wouldOverflow(state_, event)) {
-      overflowLine_ = lines_;
-      return;
-    }
-    applyEventLine<kScan>(state_, event, text);
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    return EventSink<GuardedRun>{*this}.fast(text, scan);
+  }
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    EventSink<GuardedRun>{*this}(text, scan);
   }
 
   // The line that would have overflowed a list; 0 when none did.
   std::uint64_t overflowLine() const noexcept { return overflowLine_; }
   // Lines up to that one, or all, whose name is an event.
   std::uint64_t events() const noexcept { return events_; }
+
+  // EventSink's handler.
+  [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText& text) {
+    line(event, fields, text);
+    return true;
+  }
+  [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
+    ++lines_;
+    if (overflowLine_ != 0) {
+      return;
+    }
+    events_ += event != Event::none ? 1 : 0;
+    if (applyEventUnlessFull(state_, event, fields.id, fields.time).effect == Effect::full) {
+      overflowLine_ = lines_;
+    }
+  }
 
  private:
   RunState& state_;

@@ -1,5 +1,3 @@
-#include "core/event_names.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_names.h"
 #include "core/line_reader.h"
 
 namespace tracestat {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/apply_line.h"
 #include "support/line_scans.h"
 #include "support/memory_input.h"
 
@@ -47,7 +48,7 @@ RunState runLineByLine(std::string_view trace) {
     if (text.ends_with('\r')) {
       text.remove_suffix(1);
     }
-    applyLine(text, state);
+    testing_support::applyLine(text, state);
     trace.remove_prefix(std::min(newline + 1, trace.size()));
   }
   return state;
