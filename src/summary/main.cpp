@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,12 +13,15 @@
 #include "cli/cli.h"
 #include "cli/escape.h"
 #include "cli/version.h"
-#include "summary/format.h"
+#include "summary/formats.h"
 #include "summary/runs.h"
 
 namespace {
 
 constexpr tracestat::cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
+
+using tracestat::kSummaryFormats;
+using tracestat::SummaryFormat;
 
 constexpr int kLeftOut = 1;
 constexpr unsigned kMaxJobs = 1024;
@@ -30,6 +32,24 @@ unsigned processors() {
     return static_cast<unsigned>(CPU_COUNT(&set));
   }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<std::string> formatNames() {
+  std::vector<std::string> names;
+  for (const SummaryFormat& format : kSummaryFormats) {
+    names.emplace_back(format.name);
+  }
+  return names;
+}
+
+// "text (the default), csv or json".
+std::string formatHelp() {
+  const std::vector<std::string> names = formatNames();
+  std::string help = names.front() + " (the default)";
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    help += (i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return help;
 }
 
 }  // namespace
@@ -47,9 +67,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> versus;
   tracestat::SummaryRequest request;
   unsigned jobs = processors();
-  const std::map<std::string, tracestat::SummaryFormat> formats = {{"text", tracestat::SummaryFormat::text},
-                                                                   {"csv", tracestat::SummaryFormat::csv},
-                                                                   {"json", tracestat::SummaryFormat::json}};
   const CLI::Option* const fileOption =
       app.add_option("FILE", files, "a run's trace or report; - is standard input")
           ->required()
@@ -68,10 +85,8 @@ int main(int argc, char** argv) {
       ->type_name("R")
       ->check(cli::between(0.0, std::numeric_limits<double>::infinity()))
       ->excludes(app.get_option("--vs"));
-  std::string format = "text";
-  app.add_option("--format", format, "text (the default), csv or json")
-      ->type_name("FORMAT")
-      ->check(cli::oneOf({"text", "csv", "json"}));
+  std::string format(kSummaryFormats.front().name);
+  app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
@@ -88,7 +103,6 @@ int main(int argc, char** argv) {
                   "the first group's files come before --vs, the second group's right after it (see --help)");
     return cli::kTrouble;
   }
-  request.format = formats.at(format);
   request.compare = !versus.empty();
   std::vector<std::string> all = files;
   all.insert(all.end(), versus.begin(), versus.end());
@@ -122,6 +136,6 @@ int main(int argc, char** argv) {
         break;
     }
   }
-  tracestat::writeSummary(std::cout, request);
+  std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);
   return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/trace_reader.h"
-#include "summary/format.h"
+#include "summary/formats.h"
 #include "support/memory_input.h"
 
 namespace tracestat {
@@ -166,10 +166,9 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
     std::ofstream(files.back()) << (i == 17 ? reportOf(randomTrace(random)) : randomTrace(random));
   }
   files.insert(files.begin() + 5, (folder / "missing").string());
-  const auto summary = [&](unsigned jobs, SummaryFormat format) {
+  const auto summary = [&](unsigned jobs, const SummaryFormat& format) {
     const std::vector<RunReading> readings = readRuns(files, jobs);
     SummaryRequest request;
-    request.format = format;
     request.perRun = true;
     std::string outcomes;
     for (std::size_t i = 0; i < readings.size(); ++i) {
@@ -179,10 +178,10 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
       }
     }
     std::ostringstream out;
-    writeSummary(out, request);
+    format.write(out, request);
     return outcomes + "\n" + out.str();
   };
-  for (const SummaryFormat format : {SummaryFormat::text, SummaryFormat::json}) {
+  for (const SummaryFormat& format : kSummaryFormats) {
     const std::string one = summary(1, format);
     EXPECT_EQ(one, summary(8, format));
     EXPECT_EQ(one, summary(64, format));
