@@ -1,5 +1,8 @@
 #pragma once
 
+// The runs of a summary, read from their files: each a trace or a report,
+// many files at once.
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,10 +28,6 @@ struct RunReading {
   std::string problem;     // overflow and notARun: why the file gives no run, for a message
   int error = 0;           // readError and openError
 };
-
-// The first line of every report tracestat writes starts so; a file whose
-// first line does is read as a report, any other as a trace.
-inline constexpr std::string_view kReportStart = "Vreme simulacije: ";
 
 // Reads the file open on fd to its end: a report, line by line against the
 // layout printReport writes, or a trace on the reading road, exactly as
