@@ -1,38 +1,27 @@
 // tracestat-summary: many runs of a simulation, read from their traces or
 // their reports, in one table of every figure's mean and confidence interval.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <iostream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/escape.h"
 #include "cli/version.h"
 #include "summary/formats.h"
 #include "summary/runs.h"
 
 namespace {
 
-constexpr tracestat::cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
-
+namespace cli = tracestat::cli;
 using tracestat::kSummaryFormats;
 using tracestat::SummaryFormat;
 
+constexpr cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
+
 constexpr int kLeftOut = 1;
 constexpr unsigned kMaxJobs = 1024;
-
-unsigned processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 std::vector<std::string> formatNames() {
   std::vector<std::string> names;
@@ -52,10 +41,27 @@ std::string formatHelp() {
   return help;
 }
 
+// The message and the exit status for a file that gave no run.
+int complainOf(const tracestat::FileWithoutRun& file) {
+  using Outcome = tracestat::RunReading::Outcome;
+  const tracestat::RunReading& reading = file.reading;
+  if (reading.outcome == Outcome::openError) {
+    cli::complain(kTool, cli::cannotOpen(file.file, reading.error));
+    return cli::kTrouble;
+  }
+  if (reading.outcome == Outcome::readError) {
+    cli::complain(kTool, cli::cannotRead(file.file, reading.error));
+    return cli::kTrouble;
+  }
+  // An overflow, or neither a trace nor a report: the file is no run of the
+  // simulation, and the others still make a summary.
+  cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; left out");
+  return kLeftOut;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace cli = tracestat::cli;
   CLI::App app(
       "Reads many runs of one simulation, each from its trace (read exactly as tracestat reads it) or from "
       "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::vector<std::string> versus;
   tracestat::SummaryRequest request;
-  unsigned jobs = processors();
+  unsigned jobs = tracestat::defaultJobs();
   const CLI::Option* const fileOption =
       app.add_option("FILE", files, "a run's trace or report; - is standard input")
           ->required()
@@ -103,38 +109,14 @@ int main(int argc, char** argv) {
                   "the first group's files come before --vs, the second group's right after it (see --help)");
     return cli::kTrouble;
   }
-  request.compare = !versus.empty();
-  std::vector<std::string> all = files;
-  all.insert(all.end(), versus.begin(), versus.end());
-  if (std::ranges::count(all, "-") > 1) {
+  if (std::ranges::count(files, "-") + std::ranges::count(versus, "-") > 1) {
     cli::complain(kTool, "standard input (-) can be only one of the files (see --help)");
     return cli::kTrouble;
   }
 
-  const std::vector<tracestat::RunReading> readings = tracestat::readRuns(all, jobs);
   int status = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const tracestat::RunReading& reading = readings[i];
-    using Outcome = tracestat::RunReading::Outcome;
-    switch (reading.outcome) {
-      case Outcome::run:
-        (i < files.size() ? request.runs : request.versus)
-            .push_back({tracestat::escaped(all[i]), reading.figures});
-        break;
-      case Outcome::openError:
-        cli::complain(kTool, cli::cannotOpen(all[i], reading.error));
-        status = cli::kTrouble;
-        break;
-      case Outcome::readError:
-        cli::complain(kTool, cli::cannotRead(all[i], reading.error));
-        status = cli::kTrouble;
-        break;
-      case Outcome::overflow:
-      case Outcome::notARun:
-        cli::complain(kTool, cli::shownName(all[i]) + ": " + reading.problem + "; left out");
-        status = std::max(status, kLeftOut);
-        break;
-    }
+  for (const tracestat::FileWithoutRun& file : tracestat::readGroups(files, versus, jobs, request)) {
+    status = std::max(status, complainOf(file));
   }
   std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);
   return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;

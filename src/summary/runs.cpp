@@ -3,6 +3,8 @@
 
 #include "summary/runs.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/escape.h"
 #include "core/trace_reader.h"
 #include "summary/report_reader.h"
 
@@ -119,6 +122,32 @@ std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned
     work();
   }
   return readings;
+}
+
+unsigned defaultJobs() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus, unsigned jobs,
+                                       SummaryRequest& request) {
+  std::vector<std::string> all = files;
+  all.insert(all.end(), versus.begin(), versus.end());
+  std::vector<RunReading> readings = readRuns(all, jobs);
+  request.compare = !versus.empty();
+  std::vector<FileWithoutRun> withoutRun;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (readings[i].outcome == RunReading::Outcome::run) {
+      (i < files.size() ? request.runs : request.versus).push_back({escaped(all[i]), readings[i].figures});
+    } else {
+      withoutRun.push_back({all[i], std::move(readings[i])});
+    }
+  }
+  return withoutRun;
 }
 
 }  // namespace tracestat
