@@ -1,41 +1,67 @@
 // tracestat-summary: many runs of a simulation, read from their traces or
 // their reports, in one table of every figure's mean and confidence interval.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/escape.h"
 #include "cli/version.h"
-#include "summary/format.h"
+#include "summary/formats.h"
 #include "summary/runs.h"
 
 namespace {
 
-constexpr tracestat::cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
+namespace cli = tracestat::cli;
+using tracestat::kSummaryFormats;
+using tracestat::SummaryFormat;
+
+constexpr cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
 
 constexpr int kLeftOut = 1;
 constexpr unsigned kMaxJobs = 1024;
 
-unsigned processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(CPU_COUNT(&set));
+std::vector<std::string> formatNames() {
+  std::vector<std::string> names;
+  for (const SummaryFormat& format : kSummaryFormats) {
+    names.emplace_back(format.name);
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  return names;
+}
+
+// "text (the default), csv or json".
+std::string formatHelp() {
+  const std::vector<std::string> names = formatNames();
+  std::string help = names.front() + " (the default)";
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    help += (i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return help;
+}
+
+// The message and the exit status for a file that gave no run.
+int complainOf(const tracestat::FileWithoutRun& file) {
+  using Outcome = tracestat::RunReading::Outcome;
+  const tracestat::RunReading& reading = file.reading;
+  if (reading.outcome == Outcome::openError) {
+    cli::complain(kTool, cli::cannotOpen(file.file, reading.error));
+    return cli::kTrouble;
+  }
+  if (reading.outcome == Outcome::readError) {
+    cli::complain(kTool, cli::cannotRead(file.file, reading.error));
+    return cli::kTrouble;
+  }
+  // An overflow, or neither a trace nor a report: the file is no run of the
+  // simulation, and the others still make a summary.
+  cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; left out");
+  return kLeftOut;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace cli = tracestat::cli;
   CLI::App app(
       "Reads many runs of one simulation, each from its trace (read exactly as tracestat reads it) or from "
       "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
@@ -46,10 +72,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::vector<std::string> versus;
   tracestat::SummaryRequest request;
-  unsigned jobs = processors();
-  const std::map<std::string, tracestat::SummaryFormat> formats = {{"text", tracestat::SummaryFormat::text},
-                                                                   {"csv", tracestat::SummaryFormat::csv},
-                                                                   {"json", tracestat::SummaryFormat::json}};
+  unsigned jobs = tracestat::defaultJobs();
   const CLI::Option* const fileOption =
       app.add_option("FILE", files, "a run's trace or report; - is standard input")
           ->required()
@@ -68,10 +91,8 @@ int main(int argc, char** argv) {
       ->type_name("R")
       ->check(cli::between(0.0, std::numeric_limits<double>::infinity()))
       ->excludes(app.get_option("--vs"));
-  std::string format = "text";
-  app.add_option("--format", format, "text (the default), csv or json")
-      ->type_name("FORMAT")
-      ->check(cli::oneOf({"text", "csv", "json"}));
+  std::string format(kSummaryFormats.front().name);
+  app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
@@ -88,40 +109,15 @@ int main(int argc, char** argv) {
                   "the first group's files come before --vs, the second group's right after it (see --help)");
     return cli::kTrouble;
   }
-  request.format = formats.at(format);
-  request.compare = !versus.empty();
-  std::vector<std::string> all = files;
-  all.insert(all.end(), versus.begin(), versus.end());
-  if (std::ranges::count(all, "-") > 1) {
+  if (std::ranges::count(files, "-") + std::ranges::count(versus, "-") > 1) {
     cli::complain(kTool, "standard input (-) can be only one of the files (see --help)");
     return cli::kTrouble;
   }
 
-  const std::vector<tracestat::RunReading> readings = tracestat::readRuns(all, jobs);
   int status = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const tracestat::RunReading& reading = readings[i];
-    using Outcome = tracestat::RunReading::Outcome;
-    switch (reading.outcome) {
-      case Outcome::run:
-        (i < files.size() ? request.runs : request.versus)
-            .push_back({tracestat::escaped(all[i]), reading.figures});
-        break;
-      case Outcome::openError:
-        cli::complain(kTool, cli::cannotOpen(all[i], reading.error));
-        status = cli::kTrouble;
-        break;
-      case Outcome::readError:
-        cli::complain(kTool, cli::cannotRead(all[i], reading.error));
-        status = cli::kTrouble;
-        break;
-      case Outcome::overflow:
-      case Outcome::notARun:
-        cli::complain(kTool, cli::shownName(all[i]) + ": " + reading.problem + "; left out");
-        status = std::max(status, kLeftOut);
-        break;
-    }
+  for (const tracestat::FileWithoutRun& file : tracestat::readGroups(files, versus, jobs, request)) {
+    status = std::max(status, complainOf(file));
   }
-  tracestat::writeSummary(std::cout, request);
+  std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);
   return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;
 }

@@ -1,110 +1,24 @@
+// Reads the summary's runs: tells a trace from a report by its first line,
+// takes a trace down tracestat's own road, and reads many files at once.
+
 #include "summary/runs.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/escape.h"
 #include "core/trace_reader.h"
+#include "summary/report_reader.h"
 
 namespace tracestat {
 namespace {
-
-// One line of the report's layout: a figure's label followed by its value,
-// or, for figure < 0, a line of exactly this text.
-struct LayoutLine {
-  std::string text;
-  int figure;
-};
-
-// The lines printReport writes, in order: the simulation time and an empty
-// line, then each block's heading, figures and empty line.
-std::vector<LayoutLine> reportLayout() {
-  const ReportFigures figures = reportFigures(RunState{});
-  std::vector<LayoutLine> layout = {{std::string(figures[0].label), 0}, {"", -1}};
-  for (int record = 0; record < kRecords; ++record) {
-    layout.push_back({blockHeading(record), -1});
-    for (std::size_t i = 1; i < figures.size(); ++i) {
-      if (figures[i].record == kRecordInfo[record].key) {
-        layout.push_back({std::string(figures[i].label), static_cast<int>(i)});
-      }
-    }
-    layout.push_back({"", -1});
-  }
-  return layout;
-}
-
-const std::vector<LayoutLine>& layout() {
-  static const std::vector<LayoutLine> lines = reportLayout();
-  return lines;
-}
-
-// A value exactly as the report writes it: a count, or a double ("nan" and
-// "inf" too); no blank and nothing else on the line.
-bool parseValue(std::string_view text, Figure& figure) {
-  const char* const end = text.data() + text.size();
-  const auto result = figure.isCount ? std::from_chars(text.data(), end, figure.count)
-                                     : std::from_chars(text.data(), end, figure.value);
-  return !text.empty() && result.ec == std::errc() && result.ptr == end;
-}
-
-// Takes a report's lines one by one and fills in its figures, or says at
-// which line it stops being one.
-class ReportReader {
- public:
-  ReportReader() : figures_(reportFigures(RunState{})) {}
-
-  void line(std::string_view text) {
-    ++lineNumber_;
-    if (!problem_.empty()) {
-      return;
-    }
-    if (lineNumber_ > layout().size()) {
-      fail("more lines than the report's " + std::to_string(layout().size()));
-      return;
-    }
-    const LayoutLine& expected = layout()[lineNumber_ - 1];
-    if (expected.figure < 0) {
-      if (text != expected.text) {
-        fail(expected.text.empty() ? std::string("an empty line expected")
-                                   : "\"" + std::string(expected.text) + "\" expected");
-      }
-      return;
-    }
-    Figure& figure = figures_[static_cast<std::size_t>(expected.figure)];
-    if (!text.starts_with(expected.text) || !parseValue(text.substr(expected.text.size()), figure)) {
-      fail("\"" + std::string(expected.text) + "\" and " + (figure.isCount ? "a count" : "a number") +
-           " expected");
-    }
-  }
-
-  // The figures, or nothing with problem set.
-  void finish(RunReading& reading) {
-    if (problem_.empty() && lineNumber_ < layout().size()) {
-      problem_ = "not a report tracestat wrote: it ends after line " + std::to_string(lineNumber_) +
-                 " of the report's " + std::to_string(layout().size());
-    }
-    if (!problem_.empty()) {
-      reading.outcome = RunReading::Outcome::notARun;
-      reading.problem = std::move(problem_);
-      return;
-    }
-    reading.figures = figures_;
-  }
-
- private:
-  void fail(const std::string& what) {
-    problem_ = "line " + std::to_string(lineNumber_) + ": not a report tracestat wrote: " + what;
-  }
-
-  ReportFigures figures_;
-  std::size_t lineNumber_ = 0;
-  std::string problem_;
-};
 
 // The sink for readLines: its first line tells a report from a trace; a
 // trace goes down tracestat's own road, guarded against an overflow.
@@ -131,7 +45,12 @@ class RunSink {
   void finish(RunReading& reading, const RunState& state) {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
-      report_.finish(reading);
+      if (report_.finish()) {
+        reading.figures = report_.figures();
+      } else {
+        reading.outcome = RunReading::Outcome::notARun;
+        reading.problem = report_.problem();
+      }
     } else if (trace_.overflowLine() != 0) {
       reading.outcome = RunReading::Outcome::overflow;
       reading.line = trace_.overflowLine();
@@ -203,6 +122,32 @@ std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned
     work();
   }
   return readings;
+}
+
+unsigned defaultJobs() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus, unsigned jobs,
+                                       SummaryRequest& request) {
+  std::vector<std::string> all = files;
+  all.insert(all.end(), versus.begin(), versus.end());
+  std::vector<RunReading> readings = readRuns(all, jobs);
+  request.compare = !versus.empty();
+  std::vector<FileWithoutRun> withoutRun;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (readings[i].outcome == RunReading::Outcome::run) {
+      (i < files.size() ? request.runs : request.versus).push_back({escaped(all[i]), readings[i].figures});
+    } else {
+      withoutRun.push_back({all[i], std::move(readings[i])});
+    }
+  }
+  return withoutRun;
 }
 
 }  // namespace tracestat

@@ -1,10 +1,14 @@
 #pragma once
 
+// The runs of a summary, read from their files: each a trace or a report,
+// many files at once.
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/report.h"
+#include "summary/request.h"
 
 namespace tracestat {
 
@@ -26,10 +30,6 @@ struct RunReading {
   int error = 0;           // readError and openError
 };
 
-// The first line of every report tracestat writes starts so; a file whose
-// first line does is read as a report, any other as a trace.
-inline constexpr std::string_view kReportStart = "Vreme simulacije: ";
-
 // Reads the file open on fd to its end: a report, line by line against the
 // layout printReport writes, or a trace on the reading road, exactly as
 // tracestat reads it, in constant memory. A trace without a single event
@@ -39,5 +39,25 @@ RunReading readRun(int fd);
 // Opens and reads every file ("-" is standard input), jobs of them at once,
 // one thread a file; the readings come in the files' order.
 std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned jobs);
+
+// The processors this process may run on: how many files to read at once
+// unless told.
+unsigned defaultJobs();
+
+// A file that gave the summary no run, as named on the command line, and
+// its reading, which says why.
+struct FileWithoutRun {
+  std::string file;
+  RunReading reading;
+};
+
+// Reads the first group's files and the second's (versus), jobs at once,
+// into request's runs and versus, each run's file as shown (escaped); with
+// a second group named, the request compares the two, even where none of
+// its files gives a run. Returns the files that gave none, in the order
+// named, the first group's first.
+std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus, unsigned jobs,
+                                       SummaryRequest& request);
 
 }  // namespace tracestat

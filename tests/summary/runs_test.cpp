@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "core/trace_reader.h"
-#include "summary/format.h"
+#include "summary/formats.h"
 #include "support/memory_input.h"
 
 namespace tracestat {
@@ -166,10 +167,9 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
     std::ofstream(files.back()) << (i == 17 ? reportOf(randomTrace(random)) : randomTrace(random));
   }
   files.insert(files.begin() + 5, (folder / "missing").string());
-  const auto summary = [&](unsigned jobs, SummaryFormat format) {
+  const auto summary = [&](unsigned jobs, const SummaryFormat& format) {
     const std::vector<RunReading> readings = readRuns(files, jobs);
     SummaryRequest request;
-    request.format = format;
     request.perRun = true;
     std::string outcomes;
     for (std::size_t i = 0; i < readings.size(); ++i) {
@@ -179,14 +179,63 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
       }
     }
     std::ostringstream out;
-    writeSummary(out, request);
+    format.write(out, request);
     return outcomes + "\n" + out.str();
   };
-  for (const SummaryFormat format : {SummaryFormat::text, SummaryFormat::json}) {
+  for (const SummaryFormat& format : kSummaryFormats) {
     const std::string one = summary(1, format);
     EXPECT_EQ(one, summary(8, format));
     EXPECT_EQ(one, summary(64, format));
   }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("summary_groups_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string trace = "usal_uni,1,0\nizsal_uni,1,2\nvsim,0,4\n";
+  const std::string odd = (folder / "b\x01\n\"c\xC3\xA9.trace").string();
+  const std::string empty = (folder / "empty.trace").string();
+  const std::string missing = (folder / "missing").string();
+  std::ofstream((folder / "a.trace").string()) << trace;
+  std::ofstream(odd) << trace;
+  std::ofstream{empty};
+  const std::vector<std::string> files = {(folder / "a.trace").string(), missing, odd};
+  const std::vector<std::string> versus = {empty, (folder / "a.trace").string()};
+
+  SummaryRequest request;
+  request.perRun = true;
+  const std::vector<FileWithoutRun> withoutRun = readGroups(files, versus, 3, request);
+  EXPECT_TRUE(request.compare);
+  ASSERT_EQ(request.runs.size(), 2u);
+  ASSERT_EQ(request.versus.size(), 1u);
+  EXPECT_EQ(request.runs[1].file, folder.string() + "/b\\x01\\n\\\"c\\xC3\\xA9.trace");
+  const ReportFigures& figures = request.runs[1].figures;
+  EXPECT_EQ(std::ranges::find(figures, "resource_uni.mean_service", &Figure::key)->value, 2.0);
+  ASSERT_EQ(withoutRun.size(), 2u);
+  EXPECT_EQ(withoutRun[0].file, missing);
+  EXPECT_EQ(withoutRun[0].reading.outcome, RunReading::Outcome::openError);
+  EXPECT_EQ(withoutRun[1].file, empty);
+  EXPECT_EQ(withoutRun[1].reading.outcome, RunReading::Outcome::notARun);
+
+  // The escaped name leaves no control byte for json to escape: every line
+  // of its output is whole.
+  std::ostringstream json;
+  writeJsonSummary(json, request);
+  const std::string text = json.str();
+  EXPECT_EQ(
+      std::ranges::count_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+      0);
+  EXPECT_NE(text.find("\"file\": \"" + folder.string() + "/b\\\\x01\\\\n\\\\\\\"c\\\\xC3\\\\xA9.trace\""),
+            std::string::npos)
+      << text;
+
+  // A second group named is compared even when none of its files gives a run.
+  SummaryRequest alone;
+  EXPECT_EQ(readGroups({(folder / "a.trace").string()}, {missing}, 1, alone).size(), 1u);
+  EXPECT_TRUE(alone.compare);
+  EXPECT_TRUE(alone.versus.empty());
   std::filesystem::remove_all(folder);
 }
 

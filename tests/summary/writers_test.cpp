@@ -1,10 +1,10 @@
-#include "summary/format.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "summary/formats.h"
 
 namespace tracestat {
 namespace {
@@ -17,11 +17,10 @@ ReportFigures figuresOf(double simTime) {
 
 TEST(WriteSummaryTest, QuotesCsvFieldsThatHoldACommaOrAQuote) {
   SummaryRequest request;
-  request.format = SummaryFormat::csv;
   request.perRun = true;
   request.runs = {{"a,b.trace", figuresOf(1.5)}, {"say \\\"x\\\".trace", figuresOf(2.0)}};
   std::ostringstream out;
-  writeSummary(out, request);
+  writeCsvSummary(out, request);
   const std::string csv = out.str();
   EXPECT_TRUE(csv.starts_with("file,figure,value\n\"a,b.trace\",sim_time,1.5\n")) << csv;
   EXPECT_NE(csv.find("\n\"say \\\"\"x\\\"\".trace\",sim_time,2\n"), std::string::npos) << csv;
@@ -30,11 +29,10 @@ TEST(WriteSummaryTest, QuotesCsvFieldsThatHoldACommaOrAQuote) {
 
 TEST(WriteSummaryTest, JsonGivesNullForWhatIsUndefined) {
   SummaryRequest request;
-  request.format = SummaryFormat::json;
   request.perRun = true;
   request.runs = {{"a\\\\b", figuresOf(1.5)}};
   std::ostringstream out;
-  writeSummary(out, request);
+  writeJsonSummary(out, request);
   const std::string json = out.str();
   EXPECT_NE(
       json.find("{\"figure\": \"sim_time\", \"label\": \"Vreme simulacije\", \"n\": 1, \"undefined\": 0, "

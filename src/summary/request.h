@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
+// What one summary is asked to give: the runs of one group or of two, and
+// the figures wanted of them.
+
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +11,6 @@
 #include "core/report.h"
 
 namespace tracestat {
-
-enum class SummaryFormat : std::uint8_t { text, csv, json };
 
 // One run that went into the summary: its file, as shown (escaped), and its
 // figures.
@@ -27,12 +26,22 @@ struct SummaryRequest {
   double confidence = 0.95;
   std::optional<double> precision;  // a relative half-width wanted
   bool perRun = false;              // the figures of every run too
-  SummaryFormat format = SummaryFormat::text;
 };
 
-// Writes the summary of every figure of the report in the format asked for:
-// a table grouped by the report's blocks under its labels, or csv or json
-// with every number in its shortest form that reads back the same.
-void writeSummary(std::ostream& out, const SummaryRequest& request);
+// Calls visit(group, run, figure) for every figure of every run: the first
+// group's runs as group "a", then the second's as "b", each in the files'
+// order, so that every format lists the runs alike.
+template <class Visit>
+void forEachRunFigure(const SummaryRequest& request, Visit visit) {
+  const auto group = [&](const std::vector<SummaryRun>& runs, std::string_view name) {
+    for (const SummaryRun& run : runs) {
+      for (const Figure& figure : run.figures) {
+        visit(name, run, figure);
+      }
+    }
+  };
+  group(request.runs, "a");
+  group(request.versus, "b");
+}
 
 }  // namespace tracestat
