@@ -20,16 +20,6 @@ namespace {
 
 constexpr std::string_view kStandardInput = "-";
 
-[[noreturn]] void endOutOfMemory() {
-  // Nothing that allocates; what output is still buffered stays unwritten.
-  std::fputs(program_invocation_short_name, stderr);
-  std::fputs(": out of memory\n", stderr);
-  std::_Exit(kTrouble);
-}
-
-// Before the objects of default priority, the option parser's among them.
-[[gnu::constructor(101)]] void handleOutOfMemory() { std::set_new_handler(endOutOfMemory); }
-
 std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 }  // namespace
@@ -40,7 +30,7 @@ void complain(const Tool& tool, std::string_view message) {
 
 std::string shownName(std::string_view file) {
   if (file == kStandardInput) {
-    return "standard input";
+    return std::string(kStandardInputName);
   }
   std::string shown = "\"";
   appendEscaped(shown, file);

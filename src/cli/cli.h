@@ -15,6 +15,9 @@
 
 namespace tracestat::cli {
 
+// How messages and pictures name standard input, "-" on the command line.
+inline constexpr std::string_view kStandardInputName = "standard input";
+
 // Exit status of a wrong option, a file that cannot be opened or read, or
 // output that cannot be written; a tool's own findings take 1.
 inline constexpr int kTrouble = 2;

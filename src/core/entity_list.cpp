@@ -6,7 +6,7 @@
 namespace tracestat {
 
 [[gnu::weak]] void onEntityListOverflow() {
-  std::cerr << "Greska dodaj id" << std::endl;
+  std::cerr << kOverflowMessage << std::endl;
   std::exit(1);
 }
 

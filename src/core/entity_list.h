@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <cstdint>
 
 namespace tracestat {
@@ -56,7 +57,11 @@ class EntityList {
   int first_ = 0;
 };
 
-// Writes "Greska dodaj id" to standard error and exits with status 1.
+// What tracestat writes on standard error when a 21st entity would come
+// into one list, before it ends with status 1 and no report.
+inline constexpr std::string_view kOverflowMessage = "Greska dodaj id";
+
+// Writes kOverflowMessage to standard error and exits with status 1.
 // Weak, so that the fuzzer can link a handler that returns instead.
 [[gnu::cold]] void onEntityListOverflow();
 
