@@ -23,4 +23,6 @@ namespace {
 }  // namespace
 
 // Before the objects of default priority, the option parser's among them.
-extern "C" [[gnu::constructor(101)]] void tracestatHandleOutOfMemory() { std::set_new_handler(endOutOfMemory); }
+extern "C" [[gnu::constructor(101)]] void tracestatHandleOutOfMemory() {
+  std::set_new_handler(endOutOfMemory);
+}
