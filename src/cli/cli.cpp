@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 #include "cli/escape.h"
 
@@ -19,6 +21,48 @@ namespace tracestat::cli {
 namespace {
 
 constexpr std::string_view kStandardInput = "-";
+
+// The width help is wrapped to: the terminal's, or COLUMNS where it is set;
+// 0, no wrapping, for output to a file or a pipe, which another program may
+// read line by line.
+std::size_t helpWidth() {
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  const char* const columns = std::getenv("COLUMNS");
+  std::size_t width = 0;
+  if (columns != nullptr) {
+    const std::string_view text(columns);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
+    if (error != std::errc() || end != text.data() + text.size()) {
+      width = 0;
+    }
+  }
+  return width;
+}
+
+// CLI11's help, with the description and each option's text wrapped to the
+// width, an option's continued lines under its first.
+class WrappingFormatter : public CLI::Formatter {
+ public:
+  explicit WrappingFormatter(std::size_t width) : width_(width) {}
+
+  std::string make_description(const CLI::App* app) const override {
+    return wrapText(CLI::Formatter::make_description(app), width_, 0);
+  }
+  std::string make_option(const CLI::Option* option, bool positional) const override {
+    std::stringstream out;
+    const std::size_t column = get_column_width();
+    CLI::detail::format_help(out, make_option_name(option, positional) + make_option_opts(option),
+                             wrapText(make_option_desc(option), width_ > column ? width_ - column : 0, 0),
+                             column);
+    return out.str();
+  }
+
+ private:
+  std::size_t width_;
+};
 
 std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
@@ -56,11 +100,48 @@ std::string cannotRead(std::string_view file, int error) {
   return "cannot read " + shownName(file) + ": " + reason(error);
 }
 
+std::string wrapText(std::string_view text, std::size_t width, std::size_t indent) {
+  if (width == 0) {
+    return std::string(text);
+  }
+  std::string wrapped;
+  std::size_t column = 0;
+  while (!text.empty()) {
+    if (text.front() == '\n') {
+      wrapped += '\n';
+      column = 0;
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size());
+    const std::size_t length = std::min(text.find_first_of(" \n", blanks), text.size()) - blanks;
+    const std::string_view word = text.substr(blanks, length);
+    text.remove_prefix(blanks + length);
+    if (word.empty()) {
+      continue;
+    }
+    // A word that does not fit starts a line of its own; one longer than the
+    // whole width stays whole.
+    if (column > 0 && column + 1 + word.size() > width) {
+      wrapped += '\n';
+      wrapped.append(indent, ' ');
+      column = indent;
+    } else if (column > 0) {
+      wrapped += ' ';
+      ++column;
+    }
+    wrapped += word;
+    column += word.size();
+  }
+  return wrapped;
+}
+
 void setUp(CLI::App& app, const Tool& tool) {
   app.name(std::string(tool.name));
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string(tool.name) + ' ' + std::string(tool.version),
                        "print the version and exit");
+  app.formatter(std::make_shared<WrappingFormatter>(helpWidth()));
   app.get_formatter()->column_width(24);
   app.get_formatter()->label("REQUIRED", "");
 }

@@ -51,6 +51,12 @@ std::string cannotRead(std::string_view file, int error);
 // name and description, --help and --version.
 void setUp(CLI::App& app, const Tool& tool);
 
+// text with its lines broken between words so that none is longer than width
+// where its words allow, continued lines indented by indent; runs of blanks
+// between words become one. A width of 0 leaves text as it is. The help
+// setUp makes is wrapped so to the terminal's width (or COLUMNS).
+std::string wrapText(std::string_view text, std::size_t width, std::size_t indent);
+
 // Validators of an option's text whose messages read alike in every tool:
 // a number strictly between low and high (high may be infinity), or one of
 // the given words.

@@ -41,6 +41,27 @@ struct ParseCase {
   std::string stderrText;
 };
 
+TEST(CliTest, WrapsHelpBetweenWordsAtTheWidth) {
+  struct Case {
+    std::string_view text;
+    std::size_t width;
+    std::size_t indent;
+    std::string_view wrapped;
+  };
+  const Case cases[] = {
+      {"one two three", 0, 0, "one two three"},  // no width: as it is
+      {"one two three", 7, 0, "one two\nthree"},
+      {"one two three", 13, 0, "one two three"},  // exactly the width fits
+      {"one two three", 12, 2, "one two\n  three"},
+      {"a  b", 10, 0, "a b"},
+      {"first\n\nsecond para", 8, 0, "first\n\nsecond\npara"},  // paragraphs stay apart
+      {"tiny enormousword x", 5, 0, "tiny\nenormousword\nx"},   // a longer word stays whole
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wrapText(c.text, c.width, c.indent), c.wrapped) << c.text << " at " << c.width;
+  }
+}
+
 TEST(CliTest, ParsesOrEndsWithTheRightStatus) {
   const std::vector<ParseCase> cases = {
       {{"tool", "x"}, std::nullopt, "", ""},
