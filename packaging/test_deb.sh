@@ -26,7 +26,8 @@ for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
             usr/bin/tracestat-check usr/share/man/man1/tracestat-check.1.gz \
             usr/bin/tracestat-summary usr/share/man/man1/tracestat-summary.1.gz \
             usr/bin/tracestat-plot usr/share/man/man1/tracestat-plot.1.gz \
-            usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz; do
+            usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz \
+            usr/share/doc/tracestat/examples/worked.trace usr/share/doc/tracestat/examples/two_points.trace; do
   if [ ! -f "$work/root/$file" ]; then
     echo "test_deb: the package has no /$file" >&2
     exit 1
@@ -34,7 +35,7 @@ for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
 done
 
 status=0
-"$work/root/usr/bin/tracestat" < "$repo/examples/worked.trace" > "$work/report" || status=$?
+"$work/root/usr/bin/tracestat" < "$work/root/usr/share/doc/tracestat/examples/worked.trace" > "$work/report" || status=$?
 if [ "$status" -ne 0 ] || ! cmp -s "$repo/tests/cases/tracestat/worked_example/stdout" "$work/report"; then
   echo "test_deb: the packaged tracestat gave status $status and this report on the worked example:" >&2
   diff "$repo/tests/cases/tracestat/worked_example/stdout" "$work/report" >&2 || true
@@ -43,7 +44,7 @@ fi
 echo "test_deb: the packaged tracestat writes the worked example's report"
 
 # The summary of the worked example alone: its simulation time, one run.
-summary=$("$work/root/usr/bin/tracestat-summary" --format csv "$repo/examples/worked.trace")
+summary=$("$work/root/usr/bin/tracestat-summary" --format csv "$work/root/usr/share/doc/tracestat/examples/worked.trace")
 if ! grep -qx 'sim_time,Vreme simulacije,1,0,6,,,,,6,6' <<<"$summary"; then
   echo "test_deb: the packaged tracestat-summary gave this summary of the worked example:" >&2
   echo "$summary" >&2
