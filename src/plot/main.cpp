@@ -12,7 +12,7 @@
 #include "cli/version.h"
 #include "plot/data.h"
 #include "plot/reading.h"
-#include "plot/svg.h"
+#include "plot/picture.h"
 
 namespace {
 
