@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/escape.h"
@@ -19,9 +20,41 @@
 namespace tracestat {
 namespace {
 
-// Okabe and Ito's palette, which stays distinct for the common kinds of
-// colour blindness: blue, vermillion, bluish green, reddish purple.
-constexpr std::array<std::string_view, kRecords> kColours = {"#0072B2", "#D55E00", "#009E73", "#CC79A7"};
+// What the picture says and shows of a record beyond kRecordInfo's facts.
+struct RecordLook {
+  std::string_view title;          // the count's panel, before the service point's name
+  std::string_view countAxis;      // what the count is
+  std::string_view durationAxis;   // what the histogram's durations are
+  std::string_view durationTitle;  // the histogram's panel, before the record's words
+  std::string_view colour;
+  int panel;  // from the top among the counts, in reading order among the histograms
+};
+
+// One row a record, in kRecordInfo's order. Okabe and Ito's palette, which
+// stays distinct for the common kinds of colour blindness: blue, vermillion,
+// bluish green, reddish purple. Each service point's queue comes just above it.
+constexpr auto kLooks = std::to_array<RecordLook>({
+    {"Universal waiting queue", "entities", "waiting time", "Waiting time", "#0072B2", 0},
+    {"Packet waiting queue", "entities", "waiting time", "Waiting time", "#D55E00", 2},
+    {"Universal service point", "busy channels", "service time", "Service time", "#009E73", 1},
+    {"Packet service point", "busy channel", "service time", "Service time", "#CC79A7", 3},
+});
+static_assert(kLooks.size() == kRecords);
+
+// The record each panel shows, the inverse of kLooks' panels.
+constexpr std::array<int, kRecords> kPanelRecords = [] {
+  std::array<int, kRecords> records{};
+  records.fill(-1);
+  for (int record = 0; record < kRecords; ++record) {
+    records[static_cast<std::size_t>(kLooks[static_cast<std::size_t>(record)].panel)] = record;
+  }
+  return records;
+}();
+static_assert(std::ranges::find(kPanelRecords, -1) == kPanelRecords.end(), "every panel shows one record");
+
+const RecordLook& lookOf(int record) { return kLooks[static_cast<std::size_t>(record)]; }
+const RecordInfo& infoOf(int record) { return kRecordInfo[static_cast<std::size_t>(record)]; }
+
 constexpr std::string_view kInk = "#222222";
 constexpr std::string_view kGrid = "#E4E4E4";
 
@@ -35,23 +68,6 @@ constexpr double kHistogramWidth = 260;  // leaves 210 on the right for the figu
 constexpr double kHistogramHeight = 130;
 constexpr double kHistogramPitchX = 470;
 constexpr double kHistogramPitchY = 200;
-
-// Drawn from the top: each service point's queue, then the service point.
-constexpr std::array<int, kRecords> kPanelOrder = {0, 2, 1, 3};
-
-struct Names {
-  std::string_view title;
-  std::string_view axis;      // what the count is
-  std::string_view duration;  // what the histogram's durations are
-  std::string_view durationTitle;
-};
-constexpr std::array<Names, kRecords> kNames = {{
-    {"Universal waiting queue (UNIVERZALNI)", "entities", "waiting time", "Waiting time, universal queue"},
-    {"Packet waiting queue (PAKETSKI)", "entities", "waiting time", "Waiting time, packet queue"},
-    {"Universal service point (UNIVERZALNI)", "busy channels", "service time",
-     "Service time, universal service point"},
-    {"Packet service point (PAKETSKI)", "busy channel", "service time", "Service time, packet service point"},
-}};
 
 // A stroke of colour, with what else the attributes say.
 std::string stroke(std::string_view colour, std::string_view more = {}) {
@@ -99,7 +115,7 @@ void drawAxes(SvgWriter& svg, const Frame& frame, const AxisTicks& xTicks, const
 }
 
 const Figure& figureOf(const ReportFigures& figures, int record, std::string_view name) {
-  const std::string_view key = kRecordInfo[static_cast<std::size_t>(record)].key;
+  const std::string_view key = infoOf(record).key;
   return *std::find_if(figures.begin(), figures.end(),
                        [&](const Figure& figure) { return figure.record == key && figure.name == name; });
 }
@@ -167,7 +183,8 @@ void drawBins(SvgWriter& svg, const Frame& frame, const std::vector<SeriesBin>& 
 void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures, int record, double top,
                 const AxisTicks& timeTicks, bool lastPanel) {
   const StepSeries& series = run.series(record);
-  const int channels = kRecordInfo[static_cast<std::size_t>(record)].channels;
+  const RecordLook& look = lookOf(record);
+  const int channels = infoOf(record).channels;
   const std::int64_t most = figureOf(figures, record, "max").count;
   const double end = run.endTime() > 0 ? run.endTime() : 1.0;
   const AxisTicks yTicks =
@@ -175,12 +192,11 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   const double yTop =
       std::max(yTicks.values.back(), static_cast<double>(std::max<std::int64_t>(most, channels))) * 1.08;
   const Frame frame{kLeft, top, kPlotWidth, kSeriesHeight, end, yTop};
-  const std::string colour(kColours[static_cast<std::size_t>(record)]);
-  const Names& names = kNames[static_cast<std::size_t>(record)];
 
-  svg.text(kLeft, top - 10, names.title, "font-size=\"14\" font-weight=\"bold\"");
+  svg.text(kLeft, top - 10, std::string(look.title) + " (" + std::string(infoOf(record).pointName) + ")",
+           "font-size=\"14\" font-weight=\"bold\"");
   drawAxes(svg, frame, timeTicks, yTicks, lastPanel ? "simulation time (in the trace's time units)" : "",
-           names.axis);
+           look.countAxis);
 
   if (channels > 0) {
     const double y = frame.y(channels);
@@ -190,21 +206,21 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   }
 
   if (series.exact()) {
-    drawSteps(svg, frame, series, run.endTime(), colour);
+    drawSteps(svg, frame, series, run.endTime(), look.colour);
   } else {
-    drawBins(svg, frame, series.bins(), colour);
+    drawBins(svg, frame, series.bins(), look.colour);
   }
 
   // The report's figures beside the curve, the mean at its own height.
-  const bool queue = channels == 0;
+  const bool queue = isQueue(record);
   const Figure& mean = figureOf(figures, record, queue ? "mean_content" : "mean_busy");
   double textY = frame.top + 12;
   if (std::isfinite(mean.value)) {
     const double y = frame.y(mean.value);
-    svg.line(frame.left, y, frame.right(), y, stroke(colour, "stroke-dasharray=\"7 4\""));
+    svg.line(frame.left, y, frame.right(), y, stroke(look.colour, "stroke-dasharray=\"7 4\""));
     textY = std::clamp(y + 4, frame.top + 12, frame.bottom() - 30);
   }
-  const std::string attributes = "fill=\"" + colour + "\" font-weight=\"bold\"";
+  const std::string attributes = "fill=\"" + std::string(look.colour) + "\" font-weight=\"bold\"";
   const double textX = frame.right() + 10;
   svg.text(textX, textY, std::string(queue ? "mean length " : "mean busy ") + formatFigure(mean), attributes);
   if (queue) {
@@ -223,8 +239,8 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
 void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures, int record, double left,
                    double top) {
   const Histogram& histogram = run.durations(record);
-  const Names& names = kNames[static_cast<std::size_t>(record)];
-  const std::string colour(kColours[static_cast<std::size_t>(record)]);
+  const RecordLook& look = lookOf(record);
+  const std::string colour(look.colour);
   const auto buckets = histogram.buckets();
   std::uint64_t most = histogram.zeros();
   for (const std::uint64_t count : buckets) {
@@ -241,10 +257,11 @@ void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figu
   const double xTop = std::max(span, xTicks.values.back());
   const double yTop = std::max(yTicks.values.back(), static_cast<double>(most)) * 1.08;
   const Frame frame{left, top, kHistogramWidth, kHistogramHeight, xTop, yTop};
-  const bool queue = kRecordInfo[static_cast<std::size_t>(record)].channels == 0;
+  const bool queue = isQueue(record);
 
-  svg.text(left, top - 10, names.durationTitle, "font-size=\"14\" font-weight=\"bold\"");
-  drawAxes(svg, frame, xTicks, yTicks, names.duration, "entities");
+  svg.text(left, top - 10, std::string(look.durationTitle) + ", " + std::string(infoOf(record).words),
+           "font-size=\"14\" font-weight=\"bold\"");
+  drawAxes(svg, frame, xTicks, yTicks, look.durationAxis, "entities");
   const Figure& mean = figureOf(figures, record, queue ? "mean_wait" : "mean_service");
   if (std::isfinite(mean.value) && mean.value >= 0 && mean.value <= xTop) {
     const double x = frame.x(mean.value);
@@ -330,7 +347,7 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
   if (run.overflow().line != 0) {
     return {"Stopped at line " + groupedText(run.overflow().line) + ": entity " +
                 std::to_string(run.overflow().id) + " would be the 21st in the " +
-                std::string(kRecordInfo[static_cast<std::size_t>(run.overflow().record)].words) + ",",
+                std::string(infoOf(run.overflow().record).words) + ",",
             "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
             "before that line."};
   }
@@ -374,11 +391,11 @@ std::string drawPlot(const PlotRun& run, std::string_view traceName) {
   drawLegend(svg, run, 90);
   const AxisTicks timeTicks = axisTicks(run.endTime() > 0 ? run.endTime() : 1.0, 8, AxisKind::measure);
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawSeries(svg, run, figures, kPanelOrder[static_cast<std::size_t>(panel)],
+    drawSeries(svg, run, figures, kPanelRecords[static_cast<std::size_t>(panel)],
                kSeriesTop + panel * kSeriesPitch, timeTicks, panel + 1 == kRecords);
   }
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawHistogram(svg, run, figures, kPanelOrder[static_cast<std::size_t>(panel)],
+    drawHistogram(svg, run, figures, kPanelRecords[static_cast<std::size_t>(panel)],
                   kLeft + (panel % 2) * kHistogramPitchX, histogramTop + (panel / 2) * kHistogramPitchY);
   }
   return std::move(svg).finish();
