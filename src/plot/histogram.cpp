@@ -1,21 +1,16 @@
 #include "plot/histogram.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tracestat {
-namespace {
 
-// Widths stay well inside the normal doubles, so that a duration divided by
-// one is exact and its inverse is finite.
-constexpr int kMinExponent = -1000;
-
-}  // namespace
-
-void Histogram::setWidth() noexcept {
-  width_ = std::ldexp(1.0, exponent_);
-  inverseWidth_ = std::ldexp(1.0, -exponent_);
-  limit_ = std::ldexp(static_cast<double>(kBuckets), exponent_);
+std::span<const std::uint64_t> Histogram::buckets() const noexcept {
+  // A bucket that was ever counted in stays above 0, merged or not.
+  std::size_t used = kBuckets;
+  while (used > 0 && counts_[used - 1] == 0) {
+    --used;
+  }
+  return {&counts_[0], used};
 }
 
 void Histogram::addBeyond(double duration) noexcept {
@@ -24,25 +19,7 @@ void Histogram::addBeyond(double duration) noexcept {
     ++(duration == 0.0 ? zeros_ : others_);
     return;
   }
-  if (width_ == 0.0) {
-    exponent_ = std::max(std::ilogb(duration) - (kBucketBits - 1), kMinExponent);
-    setWidth();
-  } else if (duration >= limit_) {
-    int merges = 0;
-    while (duration >= std::ldexp(static_cast<double>(kBuckets), exponent_ + merges)) {
-      ++merges;
-    }
-    // After kBucketBits merges everything is in the first bucket.
-    for (int round = 0; round < std::min(merges, kBucketBits); ++round) {
-      for (std::size_t i = 0; i < kBuckets / 2; ++i) {
-        counts_[i] = counts_[2 * i] + counts_[2 * i + 1];
-      }
-      std::fill(counts_.begin() + kBuckets / 2, counts_.end(), 0);
-      used_ = (used_ + 1) / 2;
-    }
-    exponent_ += merges;
-    setWidth();
-  }
+  counts_.fit(duration);
   count(duration);
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+
+#include "plot/power_of_two_bins.h"
 
 namespace tracestat {
 
-// Exact counts of durations (waiting or service times) in kBuckets buckets
-// of one width, a power of two: the smallest for which kBuckets buckets
-// hold the largest duration. When a duration reaches beyond the last bucket,
-// neighbours are merged in pairs and the width doubles, so the buckets depend
-// only on the durations, not on their order. Durations of exactly 0, and
-// those that are negative or not finite, are counted on their own.
+// Exact counts of durations (waiting or service times) in kBuckets
+// power-of-two bins: the narrowest for which kBuckets buckets hold the
+// largest duration, so that the buckets depend only on the durations, not on
+// their order. Durations of exactly 0, and those that are negative or not
+// finite, are counted on their own.
 class Histogram {
  public:
   static constexpr int kBucketBits = 6;
@@ -22,25 +23,19 @@ class Histogram {
 
   // Bucket i holds the positive durations in [i * width(), (i + 1) * width()).
   // Up to the last bucket that holds any.
-  std::span<const std::uint64_t> buckets() const noexcept { return {counts_.data(), used_}; }
+  std::span<const std::uint64_t> buckets() const noexcept;
   // 0 before the first positive duration.
-  double width() const noexcept { return width_; }
+  double width() const noexcept { return counts_.width(); }
   std::uint64_t zeros() const noexcept { return zeros_; }
   // Negative, infinite or not-a-number durations, which no bucket holds.
   std::uint64_t others() const noexcept { return others_; }
   std::uint64_t total() const noexcept { return total_; }
 
  private:
-  void setWidth() noexcept;
   void addBeyond(double duration) noexcept;
   void count(double duration) noexcept;
 
-  std::array<std::uint64_t, kBuckets> counts_{};
-  std::size_t used_ = 0;
-  int exponent_ = 0;
-  double width_ = 0.0;
-  double inverseWidth_ = 0.0;
-  double limit_ = 0.0;  // kBuckets * width_, which may be infinite
+  PowerOfTwoBins<std::uint64_t, kBucketBits, std::plus<>> counts_;
   std::uint64_t zeros_ = 0;
   std::uint64_t others_ = 0;
   std::uint64_t total_ = 0;
@@ -49,7 +44,7 @@ class Histogram {
 // Inline: the reading loop calls this for every leave, nearly always with a
 // duration the buckets hold.
 inline void Histogram::add(double duration) noexcept {
-  if (duration > 0.0 && duration < limit_) {
+  if (duration > 0.0 && duration < counts_.limit()) {
     count(duration);
     return;
   }
@@ -58,10 +53,7 @@ inline void Histogram::add(double duration) noexcept {
 
 inline void Histogram::count(double duration) noexcept {
   ++total_;
-  const auto bucket = static_cast<std::size_t>(duration * inverseWidth_);
-  const std::size_t inRange = bucket < kBuckets ? bucket : kBuckets - 1;
-  ++counts_[inRange];
-  used_ = inRange + 1 > used_ ? inRange + 1 : used_;
+  ++counts_[counts_.binOf(duration)];
 }
 
 }  // namespace tracestat

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "core/entity_list.h"
-#include "core/event_names.h"
+#include "core/events.h"
 #include "core/run_state.h"
 #include "plot/histogram.h"
 #include "plot/series.h"
@@ -60,34 +60,32 @@ class PlotRun {
   if (event == Event::none || overflow_.line != 0) {
     return;
   }
-  const int record = recordOf(event);
-  const bool entering = isEnter(event);
   if (wouldOverflow(state_, event)) {
-    overflow_ = {lines_, record, id};
+    overflow_ = {lines_, recordOf(event), id};
     return;
   }
   if (std::isfinite(t) && t > now_) {
     now_ = t;
   }
-  if (event == Event::vsim) {
-    applyEvent(state_, event, id, t);
-    ended_ = true;
-    for (StepSeries& series : series_) {
-      series.holdUntil(now_);
-    }
-    return;
-  }
-  // The stay a leave adds to totalTime, worked out as leave works it out.
-  const ElementStats& stats = recordAt(state_, record);
-  const int position = entering ? stats.list.count : stats.list.find(id);
-  const bool leaving = position != stats.list.count;
-  const double stay = leaving ? t - stats.list.timeAt(position) : 0.0;
-  applyEvent(state_, event, id, t);
-  if (entering || leaving) {
-    series_[static_cast<std::size_t>(record)].change(now_, stats.content);
-  }
-  if (leaving) {
-    durations_[static_cast<std::size_t>(record)].add(stay);
+  const EventOutcome outcome = applyEvent(state_, event, id, t);
+  switch (outcome.effect) {
+    case Effect::left:
+      durations_[static_cast<std::size_t>(outcome.record)].add(outcome.stay);
+      [[fallthrough]];
+    case Effect::entered:
+      series_[static_cast<std::size_t>(outcome.record)].change(now_,
+                                                               recordAt(state_, outcome.record).content);
+      break;
+    case Effect::ended:
+      ended_ = true;
+      for (StepSeries& series : series_) {
+        series.holdUntil(now_);
+      }
+      break;
+    case Effect::none:
+    case Effect::ignored:
+    case Effect::full:
+      break;
   }
 }
 

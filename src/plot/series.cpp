@@ -4,13 +4,6 @@
 #include <cmath>
 
 namespace tracestat {
-namespace {
-
-// Widths stay well inside the normal doubles, so that a time divided by one
-// is exact and its inverse is finite.
-constexpr int kMinExponent = -1000;
-
-}  // namespace
 
 StepSeries::StepSeries() {
   steps_.reserve(kMaxSteps + 1);
@@ -18,61 +11,25 @@ StepSeries::StepSeries() {
   note(0, 0);
 }
 
-int StepSeries::binOf(double t) const noexcept {
-  if (!sized_) {
-    return 0;
-  }
-  // t < kBins * width_ and the width is a power of two: the product is exact.
-  return std::min(static_cast<int>(t * inverseWidth_), kBins - 1);
-}
-
-void StepSeries::fit(double t) noexcept {
-  int merges = 0;
-  if (!sized_) {
-    // 2^e <= t < 2^(e+1) lies in the upper half of kBins bins of 2^(e-9).
-    exponent_ = std::max(std::ilogb(t) - (kBinBits - 1), kMinExponent);
-    sized_ = true;
-  } else if (t < limit_) {
-    return;
-  } else {
-    while (t >= std::ldexp(static_cast<double>(kBins), exponent_ + merges)) {
-      ++merges;
-    }
-  }
-  // After kBinBits merges everything is in the first bin.
-  for (int round = 0; round < std::min(merges, kBinBits); ++round) {
-    for (std::size_t i = 0; i < kBins / 2; ++i) {
-      const Accumulated& left = bins_[2 * i];
-      const Accumulated& right = bins_[2 * i + 1];
-      bins_[i] = {std::min(left.min, right.min), std::max(left.max, right.max), left.area + right.area};
-    }
-    std::fill(bins_.begin() + kBins / 2, bins_.end(), Accumulated{});
-  }
-  exponent_ += merges;
-  width_ = std::ldexp(1.0, exponent_);
-  inverseWidth_ = std::ldexp(1.0, -exponent_);
-  limit_ = std::ldexp(static_cast<double>(kBins), exponent_);
-}
-
 void StepSeries::holdAcross(double t) {
   if (!(t > now_) || !std::isfinite(t)) {
     return;
   }
-  fit(t);
-  const int first = binOf(now_);
-  const int last = binOf(t);
+  bins_.fit(t);
+  const std::size_t last = bins_.binOf(t);
+  const double width = bins_.width();
   const auto value = static_cast<double>(value_);
-  for (int bin = first; bin <= last; ++bin) {
-    const double from = std::max(now_, bin * width_);
-    const double to = std::min(t, (bin + 1) * width_);
+  for (std::size_t bin = bins_.binOf(now_); bin <= last; ++bin) {
+    const double from = std::max(now_, static_cast<double>(bin) * width);
+    const double to = std::min(t, static_cast<double>(bin + 1) * width);
     if (to > from) {
       note(bin, value_);
-      bins_[static_cast<std::size_t>(bin)].area += (to - from) * value;
+      bins_[bin].area += (to - from) * value;
     }
   }
   now_ = t;
   bin_ = last;
-  binEnd_ = (last + 1) * width_;
+  binEnd_ = static_cast<double>(last + 1) * width;
 }
 
 void StepSeries::noteStep(std::int64_t value) {
@@ -86,22 +43,23 @@ void StepSeries::noteStep(std::int64_t value) {
 }
 
 std::vector<SeriesBin> StepSeries::bins() const {
-  int count = binOf(now_) + 1;
+  const double width = bins_.width();
+  std::size_t count = bins_.binOf(now_) + 1;
   std::int64_t foldMin = std::numeric_limits<std::int64_t>::max();
   std::int64_t foldMax = std::numeric_limits<std::int64_t>::min();
-  if (count > 1 && now_ == (count - 1) * width_) {
+  if (count > 1 && now_ == static_cast<double>(count - 1) * width) {
     // The run ends where the last bin starts: that bin holds only the values
     // of the last instant, which the bin before takes in.
     --count;
-    foldMin = bins_[static_cast<std::size_t>(count)].min;
-    foldMax = bins_[static_cast<std::size_t>(count)].max;
+    foldMin = bins_[count].min;
+    foldMax = bins_[count].max;
   }
   std::vector<SeriesBin> result;
-  for (int bin = 0; bin < count; ++bin) {
-    const Accumulated& slot = bins_[static_cast<std::size_t>(bin)];
+  for (std::size_t bin = 0; bin < count; ++bin) {
+    const Accumulated& slot = bins_[bin];
     SeriesBin out;
-    out.start = bin * width_;
-    out.end = bin + 1 == count ? now_ : (bin + 1) * width_;
+    out.start = static_cast<double>(bin) * width;
+    out.end = bin + 1 == count ? now_ : static_cast<double>(bin + 1) * width;
     out.min = slot.min;
     out.max = slot.max;
     if (bin + 1 == count) {

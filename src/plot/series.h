@@ -1,10 +1,12 @@
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "plot/power_of_two_bins.h"
 
 namespace tracestat {
 
@@ -26,11 +28,10 @@ struct Step {
 };
 
 // A count over simulation time, from 0 at time 0, such as the number of
-// entities in a queue. It is kept in kBins time bins of one width, a power of
-// two, chosen from the first time after 0 so that it lies in the upper half;
-// when a time reaches beyond the last bin, neighbours are merged in pairs and
-// the width doubles. Memory stays the same however long the run is. The
-// exact steps are kept too, while there are at most kMaxSteps changes.
+// entities in a queue. It is kept in kBins power-of-two time bins, sized by
+// the first time after 0 and widened as the run goes on, so memory stays the
+// same however long the run is. The exact steps are kept too, while there
+// are at most kMaxSteps changes.
 class StepSeries {
  public:
   static constexpr int kBinBits = 10;
@@ -61,21 +62,20 @@ class StepSeries {
     std::int64_t max = std::numeric_limits<std::int64_t>::min();
     double area = 0.0;  // integral of the count over the bin's part up to now
   };
+  struct Merged {
+    Accumulated operator()(const Accumulated& left, const Accumulated& right) const noexcept {
+      return {std::min(left.min, right.min), std::max(left.max, right.max), left.area + right.area};
+    }
+  };
 
-  int binOf(double t) const noexcept;
-  void note(int bin, std::int64_t value) noexcept;
-  void fit(double t) noexcept;
+  void note(std::size_t bin, std::int64_t value) noexcept;
   void holdAcross(double t);
   void noteStep(std::int64_t value);
 
-  std::array<Accumulated, kBins> bins_{};
-  bool sized_ = false;  // false while every time has been 0: only bin 0 is in use
-  int exponent_ = 0;    // the bins' width is 2^exponent_
-  double width_ = 0.0;
-  double inverseWidth_ = 0.0;
-  double limit_ = 0.0;  // kBins * width_, which may be infinite
+  // Unsized while every time has been 0: only bin 0 is in use.
+  PowerOfTwoBins<Accumulated, kBinBits, Merged> bins_;
   double now_ = 0.0;
-  int bin_ = 0;          // the bin now_ lies in
+  std::size_t bin_ = 0;  // the bin now_ lies in
   double binEnd_ = 0.0;  // where it ends; 0 while the bins are unsized
   std::int64_t value_ = 0;
   bool exact_ = true;
@@ -87,7 +87,7 @@ class StepSeries {
 
 inline void StepSeries::holdUntil(double t) {
   if (t > now_ && t < binEnd_) {
-    bins_[static_cast<std::size_t>(bin_)].area += (t - now_) * static_cast<double>(value_);
+    bins_[bin_].area += (t - now_) * static_cast<double>(value_);
     now_ = t;
     return;
   }
@@ -103,8 +103,8 @@ inline void StepSeries::change(double t, std::int64_t value) {
   }
 }
 
-inline void StepSeries::note(int bin, std::int64_t value) noexcept {
-  Accumulated& slot = bins_[static_cast<std::size_t>(bin)];
+inline void StepSeries::note(std::size_t bin, std::int64_t value) noexcept {
+  Accumulated& slot = bins_[bin];
   slot.min = value < slot.min ? value : slot.min;
   slot.max = value > slot.max ? value : slot.max;
 }

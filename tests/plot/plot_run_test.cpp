@@ -13,8 +13,8 @@
 
 #include "core/trace_reader.h"
 #include "plot/data.h"
+#include "plot/picture.h"
 #include "plot/reading.h"
-#include "plot/svg.h"
 #include "support/line_scans.h"
 #include "support/memory_input.h"
 

@@ -1,3 +1,6 @@
+// The picture: how a finished run is laid out as panels, and what each
+// panel draws of it.
+
 #pragma once
 
 #include <string>

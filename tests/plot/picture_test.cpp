@@ -1,4 +1,4 @@
-#include "plot/svg.h"
+#include "plot/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ void expectFiniteCoordinates(const std::string& svg) {
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
 }
 
-TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
+TEST(Picture, DrawsRunsAtTheEndsOfTheDoubles) {
   const char* const traces[] = {
       "",
       "vsim,0,0\n",
@@ -51,7 +51,7 @@ TEST(PlotSvg, DrawsRunsAtTheEndsOfTheDoubles) {
 
 // Tick values far from 1 are written in scientific form with the digits
 // their step has: 0 as 0, and no rounding noise of the step's multiples.
-TEST(PlotSvg, WritesTickValuesWithTheDigitsOfTheirStep) {
+TEST(Picture, WritesTickValuesWithTheDigitsOfTheirStep) {
   struct Case {
     const char* trace;
     std::vector<const char*> ticks;
@@ -79,7 +79,7 @@ TEST(PlotSvg, WritesTickValuesWithTheDigitsOfTheirStep) {
   }
 }
 
-TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
+TEST(Picture, SaysWhereThePictureEndsAndWhy) {
   struct Case {
     const char* trace;
     const char* words;
@@ -100,7 +100,7 @@ TEST(PlotSvg, SaysWhereThePictureEndsAndWhy) {
   }
 }
 
-TEST(PlotSvg, EscapesTheTraceNameForXmlAndTheTerminal) {
+TEST(Picture, EscapesTheTraceNameForXmlAndTheTerminal) {
   tracestat::PlotRun run;
   run.finish();
   const std::string svg = tracestat::drawPlot(run, "a<b>&\"c\x01\xff");

@@ -1,0 +1,24 @@
+#include "plot/number_text.h"
+
+#include <charconv>
+#include <cstddef>
+
+namespace tracestat {
+
+std::string fixedText(double value, int decimals) {
+  // Room for the largest double in full, 309 digits, and the few decimals
+  // the picture asks for.
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, result.ptr);
+}
+
+std::string groupedText(std::uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  }
+  return digits;
+}
+
+}  // namespace tracestat
