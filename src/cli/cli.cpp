@@ -14,7 +14,9 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <utility>
 
+#include "cli/decompress.h"
 #include "cli/escape.h"
 
 namespace tracestat::cli {
@@ -83,13 +85,30 @@ std::string shownName(std::string_view file) {
 }
 
 int openInput(const std::string& file) {
-  return file == kStandardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file == kStandardInput) {
+    return decompressedInput(STDIN_FILENO);
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  const int input = decompressedInput(fd);
+  if (input < 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return input;
 }
 
-void closeInput(int fd) {
+std::string closeInput(int fd) {
+  if (std::optional<std::string> fault = endDecompressedInput(fd)) {
+    return std::move(*fault);
+  }
   if (fd != STDIN_FILENO) {
     ::close(fd);
   }
+  return {};
 }
 
 std::string cannotOpen(std::string_view file, int error) {

@@ -36,11 +36,16 @@ void complain(const Tool& tool, std::string_view message);
 std::string shownName(std::string_view file);
 
 // Opens file ("-" is standard input) for reading: its descriptor, or -1
-// with errno set.
+// with errno set. Gzip, xz and zstd data, told by their first bytes, read as
+// the bytes they decompress to, through a pipe (see cli/decompress.h).
 int openInput(const std::string& file);
 
 // Closes a descriptor that openInput gave, leaving standard input open.
-void closeInput(int fd);
+// Returns, for compressed data that could not be read whole, why, as the
+// reason that follows "cannot read FILE: " ("corrupt gzip data", "truncated
+// xz data"): what was read of them ended early, and the tool fails as it
+// does for a read error. Empty for whole data and for data not compressed.
+std::string closeInput(int fd);
 
 // The messages for a file that could not be opened or read, for its errno:
 // "cannot open FILE: reason", "cannot read FILE: reason".

@@ -28,10 +28,20 @@ TEST(CliTest, NamesAFileThatCannotBeOpenedOrRead) {
 }
 
 TEST(CliTest, StandardInputIsNeverClosed) {
+  // openInput looks at the first bytes of standard input, which would wait
+  // on whatever the test runner's standard input is: an empty one instead.
+  const int saved = dup(STDIN_FILENO);
+  const int empty = open("/dev/null", O_RDONLY);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(empty, 0);
+  ASSERT_EQ(dup2(empty, STDIN_FILENO), STDIN_FILENO);
+  close(empty);
   const int fd = openInput("-");
   EXPECT_EQ(fd, STDIN_FILENO);
-  closeInput(fd);
+  EXPECT_EQ(closeInput(fd), "");
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
 }
 
 struct ParseCase {
