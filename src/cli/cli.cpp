@@ -115,8 +115,10 @@ std::string cannotOpen(std::string_view file, int error) {
   return "cannot open " + shownName(file) + ": " + reason(error);
 }
 
-std::string cannotRead(std::string_view file, int error) {
-  return "cannot read " + shownName(file) + ": " + reason(error);
+std::string cannotRead(std::string_view file, int error) { return cannotRead(file, reason(error)); }
+
+std::string cannotRead(std::string_view file, std::string_view reason) {
+  return "cannot read " + shownName(file) + ": " + std::string(reason);
 }
 
 std::string wrapText(std::string_view text, std::size_t width, std::size_t indent) {

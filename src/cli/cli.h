@@ -47,10 +47,12 @@ int openInput(const std::string& file);
 // does for a read error. Empty for whole data and for data not compressed.
 std::string closeInput(int fd);
 
-// The messages for a file that could not be opened or read, for its errno:
-// "cannot open FILE: reason", "cannot read FILE: reason".
+// The messages for a file that could not be opened or read, for its errno
+// or, for compressed data, the reason closeInput gave: "cannot open FILE:
+// reason", "cannot read FILE: reason".
 std::string cannotOpen(std::string_view file, int error);
 std::string cannotRead(std::string_view file, int error);
+std::string cannotRead(std::string_view file, std::string_view reason);
 
 // A parser whose help and errors read like every other tool's: the tool's
 // name and description, --help and --version.
