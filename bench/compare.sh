@@ -41,7 +41,7 @@ for args in "${cases[@]}"; do
   # shellcheck disable=SC2086 # the arguments are split on purpose
   "$gen" $args > "$work/trace"
   if ! problem=$("$check" --strict --max-per-kind 3 "$work/trace" 2>&1); then
-    echo "FAIL tracestat_gen $args: tracestat-check finds fault with the trace:"
+    echo "FAIL tracestat-gen $args: tracestat-check finds fault with the trace:"
     echo "$problem"
     failed=1
     continue
@@ -49,9 +49,9 @@ for args in "${cases[@]}"; do
   "$tracestat" < "$work/trace" > "$work/tracestat.out"
   "$awk_cmd" -f "$here/tracestat.awk" < "$work/trace" > "$work/awk.out"
   if cmp -s "$work/tracestat.out" "$work/awk.out"; then
-    echo "ok   tracestat_gen $args"
+    echo "ok   tracestat-gen $args"
   else
-    echo "FAIL tracestat_gen $args: reports differ (tracestat, awk):"
+    echo "FAIL tracestat-gen $args: reports differ (tracestat, awk):"
     diff "$work/tracestat.out" "$work/awk.out" || true
     failed=1
   fi

@@ -71,7 +71,7 @@ shapes=(
 
 if ((instructions)); then
   cmake --preset default -B build-bench > /dev/null
-  cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check tracestat-plot > /dev/null
+  cmake --build build-bench -j --target tracestat tracestat-gen tracestat-check tracestat-plot > /dev/null
   work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-bench.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   lines=1000000
@@ -80,7 +80,7 @@ if ((instructions)); then
   for entry in "${shapes[@]}"; do
     # The generator writes a line or two beyond its events.
     # shellcheck disable=SC2086 # the options are split on purpose
-    build-bench/bench/tracestat_gen --events "$lines" --seed "$seed" ${entry#*:} > "$work/full"
+    build-bench/tracestat-gen --events "$lines" --seed "$seed" ${entry#*:} > "$work/full"
     head -n "$lines" "$work/full" > "$work/trace"
     counts=()
     for program in build-bench/tracestat "build-bench/tracestat-check -q -" \
@@ -114,10 +114,10 @@ awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
 # need not wait for, or stop at, the test suite, nor touch the build a
 # developer works in.
 cmake --preset default -B build-bench
-cmake --build build-bench -j --target tracestat tracestat_gen tracestat-check tracestat-plot
+cmake --build build-bench -j --target tracestat tracestat-gen tracestat-check tracestat-plot
 
 tracestat=build-bench/tracestat
-gen=build-bench/bench/tracestat_gen
+gen=build-bench/tracestat-gen
 check=build-bench/tracestat-check
 plot=build-bench/tracestat-plot
 for program in "$tracestat" "$gen" "$check" "$plot"; do

@@ -36,9 +36,9 @@ done
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench --target tracestat-summary tracestat_gen >/dev/null
+cmake --build build-bench --target tracestat-summary tracestat-gen >/dev/null
 summary=build-bench/tracestat-summary
-gen=build-bench/bench/tracestat_gen
+gen=build-bench/tracestat-gen
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

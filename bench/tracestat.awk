@@ -6,7 +6,7 @@
 #
 #   awk -f bench/tracestat.awk < trace
 #
-# Valid means what tracestat_gen writes: an entity is inside a record at most
+# Valid means what tracestat-gen writes: an entity is inside a record at most
 # once and leaves only a record it is inside, so the entry times live in one
 # associative array keyed by record and id. Lines are split at the first two
 # commas exactly as tracestat splits them; a third comma ends the time field

@@ -1,7 +1,7 @@
 # The Debian package, written by `cpack -G DEB` (or `cpack`) in a Release
-# build folder: tracestat, tracestat-check, tracestat-summary and
-# tracestat-plot with their man pages under /usr, with the copyright file and
-# the changelog Debian tools look for.
+# build folder: tracestat, tracestat-check, tracestat-summary, tracestat-plot
+# and tracestat-gen with their man pages under /usr, with the copyright file
+# and the changelog Debian tools look for.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics report from a queueing-simulation event trace")
@@ -17,7 +17,9 @@ tracestat-summary reads many runs, from their traces or their reports, and
 gives each figure's mean and confidence interval, or the difference of two
 designs, as a table, csv or json. tracestat-plot draws the run as one SVG
 picture: the queues and busy channels over time and histograms of the
-waiting and service times.")
+waiting and service times. tracestat-gen simulates runs of the system and
+writes their traces, for designs given by their mean interarrival and
+service times, the share of each service point and the queue limit.")
 # The licence: MIT (Expat), as in LICENSE and the copyright file.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER

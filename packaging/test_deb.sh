@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Debian package of tracestat: unpacks it into a temporary root, runs
 # the worked example through the unpacked tracestat and compares the report
-# with the golden one, summarises it with the unpacked tracestat-summary, then
-# runs lintian on it.
+# with the golden one, summarises it with the unpacked tracestat-summary,
+# draws it with the unpacked tracestat-plot, has the unpacked tracestat-gen
+# write the example run again, then runs lintian on it.
 #
 #   packaging/test_deb.sh PACKAGE.deb
 #
@@ -26,6 +27,7 @@ for file in usr/bin/tracestat usr/share/man/man1/tracestat.1.gz \
             usr/bin/tracestat-check usr/share/man/man1/tracestat-check.1.gz \
             usr/bin/tracestat-summary usr/share/man/man1/tracestat-summary.1.gz \
             usr/bin/tracestat-plot usr/share/man/man1/tracestat-plot.1.gz \
+            usr/bin/tracestat-gen usr/share/man/man1/tracestat-gen.1.gz \
             usr/share/doc/tracestat/copyright usr/share/doc/tracestat/changelog.Debian.gz \
             usr/share/doc/tracestat/examples/worked.trace usr/share/doc/tracestat/examples/two_points.trace; do
   if [ ! -f "$work/root/$file" ]; then
@@ -59,6 +61,12 @@ if [ "$status" -ne 0 ] || ! cmp -s "$picture_case/stdout" "$work/picture.svg"; t
   exit 1
 fi
 echo "test_deb: the packaged tracestat-plot draws the worked example's picture"
+# The example of a generated run is what the generator writes for its options.
+if ! "$work/root/usr/bin/tracestat-gen" --events 3000 --seed 7 | cmp -s - "$repo/examples/two_points.trace"; then
+  echo "test_deb: the packaged tracestat-gen writes another trace than examples/two_points.trace" >&2
+  exit 1
+fi
+echo "test_deb: the packaged tracestat-gen writes the example's generated run"
 
 lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$package"
 echo "test_deb: lintian finds no error and no warning"
