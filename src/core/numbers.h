@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/entity_list.h"
+#include "core/entity_id.h"
 
 namespace tracestat {
 
