@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "core/line_reader.h"
 #include "support/line_scans.h"
 #include "support/memory_input.h"
 #include "support/random_text.h"
