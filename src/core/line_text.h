@@ -26,20 +26,40 @@ namespace detail {
 
 constexpr std::size_t kMaxLineLength = kLineBufferSize - 1;
 
+class ReadLoop;
+
 }  // namespace detail
 
+namespace testing_support {
+
+class PaddedLine;
+
+}  // namespace testing_support
+
 // The text of one line, cut by the line rules, what the cutting took off,
-// and where the fields are.
-struct LineText {
-  std::string_view text;        // no newline; ends at a NUL or after 1023 characters; no trailing CR
-  std::size_t comma1 = 0;       // position of the first comma in text, or text.size()
-  std::size_t comma2 = 0;       // position of the second comma in text, or text.size()
-  bool cut = false;             // the line ran on beyond 1023 characters before any NUL
-  bool nul = false;             // a NUL ended the text
-  bool carriageReturn = false;  // one carriage return was taken off the end of the text
+// and where the fields are. Only readLines makes one, in its read block,
+// which has kLinePadding bytes on each side of every text; the fields are
+// constant, so that no text without them can take the place of one.
+class LineText {
+ public:
+  const std::string_view text;  // no newline; ends at a NUL or after 1023 characters; no trailing CR
+  const std::size_t comma1;     // position of the first comma in text, or text.size()
+  const std::size_t comma2;     // position of the second comma in text, or text.size()
+  const bool cut;               // the line ran on beyond 1023 characters before any NUL
+  const bool nul;               // a NUL ended the text
+  const bool carriageReturn;    // one carriage return was taken off the end of the text
 
   // The characters before the first comma: the event name.
   std::string_view name() const { return text.substr(0, comma1); }
+
+ private:
+  constexpr LineText(std::string_view text, std::size_t comma1, std::size_t comma2, bool cut, bool nul,
+                     bool carriageReturn) noexcept
+      : text(text), comma1(comma1), comma2(comma2), cut(cut), nul(nul), carriageReturn(carriageReturn) {}
+
+  // The reader, and the tests' maker, which pads its own buffer alike.
+  friend class detail::ReadLoop;
+  friend class testing_support::PaddedLine;
 };
 
 }  // namespace tracestat

@@ -95,10 +95,10 @@ template <LineScan kScan, typename Sink>
   }
 }
 
-// The reader of readLines: every text it hands out lies in the read block,
-// with the block's padding on either side. Window is a scan's LineWindow;
-// everything here is inlined into the functions that LineWindow builds for
-// its scan.
+// The reader of readLines, and the one maker of line texts: every text it
+// makes lies in the read block, with the block's padding on either side.
+// Window is a scan's LineWindow; everything here is inlined into the
+// functions that LineWindow builds for its scan.
 class ReadLoop {
  public:
   // The lines at p that end in a newline inside one window, handed to the
