@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tracestat {
+#include "core/entity_id.h"
 
-using EntityId = std::int32_t;
+namespace tracestat {
 
 // Identifier and entry time of every entity inside one queue or service
 // point, oldest first. Fixed storage: a record never allocates. The entries

@@ -1,5 +1,8 @@
 #pragma once
 
+// findEvent: the event a name names, by a hash of the name's first bytes.
+// The portable lookup, which ends by including the AVX2 one.
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -8,7 +11,8 @@
 #include <string_view>
 
 #include "core/events.h"
-#include "core/line_reader.h"
+#include "core/line_scan.h"
+#include "core/line_text.h"
 
 namespace tracestat {
 
@@ -121,7 +125,9 @@ constexpr std::array<NameWords, kNameBytes> kNameMasks = [] {
 
 // The event named by the size bytes at name, which hold no comma and are
 // followed by one unless size >= kNameBytes; kNameBytes bytes at name may
-// be read whatever the size.
+// be read whatever the size. The portable form; the AVX2 form is in
+// simd/event_names.h.
+template <LineScan kScan = LineScan::portable>
 inline Event eventAt(const char* name, std::size_t size) {
   // The name's own bytes and its comma; those after it are made zero, as in
   // the slots. A name of kNameBytes or more keeps some of its first bytes,
@@ -137,26 +143,6 @@ inline Event eventAt(const char* name, std::size_t size) {
   const bool match = (slot.words.low == low) & (slot.words.high == high);
   return match ? slot.event : Event::none;
 }
-
-#if defined(__x86_64__)
-// eventAt with BMI2 and one 16-byte comparison: the word to hash is cut with
-// bzhi, and the comparison confirms the name's bytes and its comma alone,
-// which needs no masks from a table.
-[[TRACESTAT_AVX2]] inline Event eventAtAvx2(const char* name, std::size_t size) {
-  if (size >= kNameBytes - 1) {
-    return Event::none;
-  }
-  const auto compared = static_cast<unsigned>(size + 1);
-  std::uint64_t first;
-  std::memcpy(&first, name, sizeof first);
-  // The same word as eventAt's: an index of 64 or more keeps every bit.
-  const NameSlot& slot = kNameSlots[slotOf(_bzhi_u64(first, 8 * compared), kNameMultiplier)];
-  const auto same = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&slot.words)))));
-  return (~same & _bzhi_u32(0xFFFF, compared)) == 0 ? slot.event : Event::none;
-}
-#endif
 
 // The same for a name with no comma after it, in a text of at least
 // kNameBytes readable bytes: a copy of them with the comma put in.
@@ -188,12 +174,9 @@ template <LineScan kScan>
   if (text.comma1 == text.text.size()) {
     return detail::eventBeforeNoComma(name, text.comma1);
   }
-#if defined(__x86_64__)
-  if constexpr (kScan == LineScan::avx2) {
-    return detail::eventAtAvx2(name, text.comma1);
-  }
-#endif
-  return detail::eventAt(name, text.comma1);
+  return detail::eventAt<kScan>(name, text.comma1);
 }
 
 }  // namespace tracestat
+
+#include "core/simd/event_names.h"

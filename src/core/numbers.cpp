@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/line_reader.h"
+#include "core/line_text.h"
 
 namespace tracestat {
 namespace {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The conversions of a line's numbers as atoi and atof read them, exact and
+// independent of the locale, and the shortest text of a double.
+
 #include <fast_float/fast_float.h>
 
 #include <array>
@@ -8,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/entity_list.h"
+#include "core/entity_id.h"
 
 namespace tracestat {
 

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "core/event_names.h"
-#include "core/line_reader.h"
+#include "core/line_scan.h"
+#include "support/padded_line.h"
 
 namespace tracestat {
 namespace {
@@ -86,11 +85,8 @@ TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {
            {"vsim_and_then_more,1,2", Event::none},
            {"ured_uni________________________ured_uni,1,2", Event::none},
        }) {
-    std::vector<char> padded(kLinePadding + c.text.size() + kLinePadding, 'x');
-    std::copy(c.text.begin(), c.text.end(), padded.begin() + kLinePadding);
-    LineText line;
-    line.text = {padded.data() + kLinePadding, c.text.size()};
-    line.comma1 = std::min(c.text.find(','), c.text.size());
+    const testing_support::PaddedLine padded(c.text);
+    const LineText& line = padded.line();
     EXPECT_EQ(findEvent(line), c.event) << '"' << c.text << '"';
     if (bestLineScan() == LineScan::avx2) {
       EXPECT_EQ(findEvent<LineScan::avx2>(line), c.event) << "AVX2: \"" << c.text << '"';

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "support/line_scans.h"
@@ -13,6 +15,13 @@ namespace tracestat {
 namespace {
 
 using namespace std::string_literals;
+
+// A line text comes from the reader alone, inside its padded block: nothing
+// else can make one, nor point one at other bytes.
+static_assert(!std::is_default_constructible_v<LineText>);
+static_assert(
+    !std::is_constructible_v<LineText, std::string_view, std::size_t, std::size_t, bool, bool, bool>);
+static_assert(!std::is_copy_assignable_v<LineText>);
 
 struct Line {
   std::string text;

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <string_view>
 
+#include "core/line_reader.h"
 #include "support/line_scans.h"
 #include "support/memory_input.h"
+#include "support/padded_line.h"
 #include "support/random_text.h"
 
 namespace tracestat {
@@ -91,6 +94,54 @@ TEST_P(ReadUsualLineTest, AgreesWithTheGeneralSplitWheneverItTakesALine) {
       GetParam());
   // The random fields must reach the one-pass reading often enough to test it.
   EXPECT_GT(taken, 30000);
+}
+
+bool readUsualLineWith(LineScan scan, const LineText& text, TraceLine& line) {
+  return scan == LineScan::avx2 ? readUsualLine<LineScan::avx2>(text, line)
+                                : readUsualLine<LineScan::portable>(text, line);
+}
+
+// The readings load words and registers across the text's ends and mask off
+// what lies outside: bytes there that look like the fields' own (digits,
+// points, commas, exponents, line ends) must change neither whether a line
+// is taken nor what is read.
+TEST_P(ReadUsualLineTest, BytesAroundTheTextChangeNothing) {
+  struct Case {
+    std::string_view text;
+    bool usual;
+  };
+  const Case cases[] = {
+      {"ured_uni,1,2", true},                            // the shortest fields
+      {"ured_uni,7,3.25", true},                         // a time of a few characters
+      {"ured_uni,42,7.", true},                          // a point that ends the time
+      {"izred_pak,12345678,0.35300000032875684", true},  // a shortest round-trip time
+      {"ured_pak,123456789,0.35300000032875684", true},  // the same, with nine identifier digits
+      {"usal_uni,123456789,1.5e+06", true},              // an exponent as %g writes it
+      {"izsal_uni,3,2.5E-7", true},                      // an exponent of one digit
+      {"vsim,0,12345678.123456789", true},               // more digits than the words take at once
+      {",5,6", true},                                    // no name: the fields next to the padding
+      {",12345678,0.35300000032875684", true},
+      {"ured_uni,1", false},     // no second comma
+      {"ured_uni,,2", false},    // no identifier digits
+      {"ured_uni,1,", false},    // no time digits
+      {"ured_uni,1,2x", false},  // something after the time
+      {"ured_uni,1,.", false},   // a point alone
+  };
+  for (const Case& c : cases) {
+    const TraceLine expected = splitTraceLine(c.text);
+    for (const char fill : {'x', '0', '9', '.', ',', 'e', '-', '\0', '\n'}) {
+      const testing_support::PaddedLine padded(c.text, fill);
+      TraceLine line;
+      ASSERT_EQ(readUsualLineWith(GetParam(), padded.line(), line), c.usual) << c.text << " in " << int{fill};
+      if (c.usual) {
+        EXPECT_EQ(line.name, expected.name) << c.text;
+        EXPECT_EQ(line.idText, expected.idText) << c.text;
+        EXPECT_EQ(line.timeText, expected.timeText) << c.text;
+        EXPECT_EQ(line.id, expected.id) << c.text << " in " << int{fill};
+        EXPECT_EQ(line.time, expected.time) << c.text << " in " << int{fill};
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, ReadUsualLineTest, testing::ValuesIn(availableLineScans()),

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_reader.h"
+#include "core/line_scan.h"
 
 namespace tracestat::testing_support {
 

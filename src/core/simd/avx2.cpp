@@ -1,24 +1,25 @@
-#include "core/line_reader.h"
+// What the AVX2 forms keep out of line: whether this processor runs them,
+// and their byte constants. Nothing here is built for AVX2: it runs on every
+// processor.
 
-#include <unistd.h>
+#include "core/simd/avx2.h"
 
-#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/line_scan.h"
 
 namespace tracestat {
 
+#if TRACESTAT_AVX2_FORMS
 LineScan bestLineScan() noexcept {
-#if defined(__x86_64__)
   static const bool haveAvx2 =
       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   return haveAvx2 ? LineScan::avx2 : LineScan::portable;
-#else
-  return LineScan::portable;
-#endif
 }
 
 namespace detail {
 
-#if defined(__x86_64__)
 constinit const ByteConstants kByteConstants = [] {
   ByteConstants constants{};
   constants.points.fill('.');
@@ -44,22 +45,10 @@ constinit const ByteConstants kByteConstants = [] {
   }
   return constants;
 }();
-#endif
-
-char* readBlock() noexcept {
-  // One block a thread, so that a tool may read several traces at once.
-  thread_local char storage[kLinePadding + kReadBlockSize + kLinePadding];
-  return storage + kLinePadding;
-}
-
-long readInput(int fd, char* at, std::size_t room) noexcept {
-  for (;;) {
-    const ssize_t got = ::read(fd, at, room);
-    if (got >= 0 || errno != EINTR) {
-      return static_cast<long>(got);
-    }
-  }
-}
 
 }  // namespace detail
+#else
+LineScan bestLineScan() noexcept { return LineScan::portable; }
+#endif
+
 }  // namespace tracestat

@@ -1,0 +1,265 @@
+#pragma once
+
+// The AVX2 form of the one-pass reading: the usual line read in one 256-bit
+// register, its fields' bytes put in place by shuffles from tables built
+// while compiling. Included by core/usual_line.h after the declarations it
+// takes.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/simd/avx2.h"
+
+#if TRACESTAT_AVX2_FORMS
+TRACESTAT_AVX2_BEGIN
+namespace tracestat::detail {
+
+// For each place of a point in the 16 bytes that end a time, the byte
+// shuffle of the one-register reading: the low half, the identifier's,
+// keeps every byte; the high half drops the point, moving what precedes it
+// one byte on. Entry 16, for a time without a point, keeps every byte.
+inline constexpr std::array<std::array<std::uint8_t, 32>, 17> kDropPoint = [] {
+  std::array<std::array<std::uint8_t, 32>, 17> shuffles{};
+  for (std::size_t point = 0; point <= 16; ++point) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      shuffles[point][i] = static_cast<std::uint8_t>(i);
+      shuffles[point][16 + i] = point == 16 || i > point ? static_cast<std::uint8_t>(i)
+                                : i == 0                 ? std::uint8_t{0x80}  // zero
+                                                         : static_cast<std::uint8_t>(i - 1);
+    }
+  }
+  return shuffles;
+}();
+
+// For each place of a point as in kDropPoint, the fraction digits after it.
+inline constexpr std::array<std::uint8_t, 17> kPointFractionDigits = [] {
+  std::array<std::uint8_t, 17> digits{};
+  for (std::size_t point = 0; point < 16; ++point) {
+    digits[point] = static_cast<std::uint8_t>(15 - point);
+  }
+  return digits;
+}();
+
+// Ten to the power of those, the divisor of a time without an exponent.
+inline constexpr std::array<double, 17> kPointDivisors = [] {
+  std::array<double, 17> divisors{};
+  for (std::size_t point = 0; point < divisors.size(); ++point) {
+    divisors[point] = kExactPowersOfTen[kPointFractionDigits[point]];
+  }
+  return divisors;
+}();
+
+// 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
+inline constexpr std::array<std::uint8_t, 32> kLastBytes = [] {
+  std::array<std::uint8_t, 32> bytes{};
+  for (std::size_t i = 16; i < 32; ++i) {
+    bytes[i] = 0xFF;
+  }
+  return bytes;
+}();
+
+// The 16 bytes of which the last count are ones; count <= 16.
+[[gnu::always_inline]] inline __m128i lastBytes(std::size_t count) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + count));
+}
+
+// For the identifier's digits, the characters before a time's last 16
+// and the place of a point among those, the byte shuffle of the low half in
+// longTimeInOneRegister: the identifier right-aligned in bytes 0 to 7,
+// the digits of the time's first characters right-aligned in bytes 8 to 15,
+// zeros elsewhere. Indexed by the identifier's digits, the first
+// characters' count and the point's place less 12, 4 for none.
+inline constexpr auto kHeadShuffles = [] {
+  std::array<std::array<std::array<std::array<std::uint8_t, 16>, 5>, 5>, 9> shuffles{};
+  for (std::size_t idDigits = 1; idDigits <= 8; ++idDigits) {
+    for (std::size_t headSize = 1; headSize <= 4; ++headSize) {
+      for (std::size_t point = 0; point <= 4; ++point) {
+        auto& shuffle = shuffles[idDigits][headSize][point];
+        shuffle.fill(0x80);  // zero
+        // The identifier ends at the comma before the time's first characters.
+        const std::size_t idStart = 16 - headSize - 1 - idDigits;
+        for (std::size_t k = 0; k < idDigits; ++k) {
+          shuffle[8 - idDigits + k] = static_cast<std::uint8_t>(idStart + k);
+        }
+        std::size_t to = 15;
+        for (std::size_t from = 15; from >= 16 - headSize; --from) {
+          if (point == 4 || from != 12 + point) {
+            shuffle[to--] = static_cast<std::uint8_t>(from);
+          }
+        }
+      }
+    }
+  }
+  return shuffles;
+}();
+
+// For each count of a time's first characters, 0 to 4, the bytes of a time
+// in the 32 that end it: those first characters at the end of the low half
+// and the whole high half.
+inline constexpr auto kLongTimeFields = [] {
+  std::array<std::array<std::uint8_t, 32>, 5> fields{};
+  for (std::size_t headSize = 0; headSize <= 4; ++headSize) {
+    for (std::size_t i = 16 - headSize; i < 32; ++i) {
+      fields[headSize][i] = 0xFF;
+    }
+  }
+  return fields;
+}();
+
+template <>
+struct RegisterReadings<LineScan::avx2> {
+  static constexpr bool kAny = true;
+
+  // The usual line of short fields in one 256-bit register: the identifier's
+  // 1 to 9 characters right-aligned in the low half, the time's 2 to 16 with
+  // its point (if any) dropped in the high half, everything before them made
+  // zero; kScaled reads a time whose fourth character from the end is e or E
+  // and that ends in an exponent of a sign and two digits (1.5e+06), as %g
+  // and %e write them, and takes the mantissa before it. All bytes at most 9
+  // after '0' is taken off shows that both fields are plain digits;
+  // multiply-adds then form the numbers. Returns false, leaving line as it
+  // was, for any other shape, which the other readings then take.
+  template <bool kScaled>
+  static bool inOneRegister(const char* p, std::size_t size, std::size_t c1, std::size_t c2,
+                            TraceLine& line) noexcept {
+    const std::size_t idDigits = c2 - c1 - 1;
+    std::size_t timeSize = size - c2 - 1;
+    // The mantissa before an exponent is read as any other time.
+    int exponent = 0;
+    if constexpr (kScaled) {
+      // The four bytes e, sign, digit, digit in one word: the digits less '0'
+      // are at most 9 when neither they nor they plus 118 reach a top bit.
+      std::uint32_t tail;
+      std::memcpy(&tail, p + size - 4, sizeof tail);
+      const std::uint32_t digits = (tail >> 16) - 0x3030;
+      const std::uint32_t sign = (tail >> 8) & 0xFF;
+      if (timeSize <= 4 || ((sign - '+') & ~2U) != 0 || ((digits | (digits + 0x7676)) & 0x8080) != 0) {
+        return false;
+      }
+      const auto value = static_cast<int>((digits & 0xFF) * 10 + (digits >> 8));
+      exponent = sign == '-' ? -value : value;
+      timeSize -= 4;
+    }
+    // Sizes of 0 wrap around to the largest. A time of one character, which
+    // might be a point alone, is left to the scalar reading.
+    if (idDigits - 1 >= 9 || timeSize - 2 >= 15) {
+      return false;
+    }
+    const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
+    const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
+    const __m128i timeField = lastBytes(timeSize);
+    const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(timeBytes,
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
+        timeField)));
+    if ((points & (points - 1)) != 0) {
+      return false;
+    }
+    // 16 for no point.
+    const auto point = static_cast<std::size_t>(std::countr_zero(points | 0x10000));
+    // Each field's bytes less '0', the point's among them, and zeros before
+    // them; the shuffle then drops the point, moving what precedes it one on.
+    const __m256i fields = _mm256_and_si256(
+        _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
+        _mm256_set_m128i(timeField, lastBytes(idDigits)));
+    const __m256i values = _mm256_shuffle_epi8(
+        fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDropPoint[point].data())));
+    if (!allDigitValues(values)) {
+      return false;
+    }
+    const __m256i eights = combineEights(values);
+    // Each half's sixteen digits: its first eight, in the low 32 bits of its
+    // low 64, times 10^8 plus its last eight, in the high 32.
+    const __m256i numbers = _mm256_add_epi64(
+        _mm256_mul_epu32(eights, repeated(kByteConstants.hundredMillions)), _mm256_srli_epi64(eights, 32));
+    const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
+    const auto significand =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
+    double value = 0.0;
+    if constexpr (kScaled) {
+      if (!pairValue(significand, exponent - kPointFractionDigits[point], value)) {
+        return false;
+      }
+    } else {
+      // At most 16 digits: signed, which converts in one instruction.
+      value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
+    }
+    line.id = static_cast<EntityId>(id);
+    line.time = value;
+    line.name = {p, c1};
+    line.idText = {p + c1 + 1, idDigits};
+    line.timeText = {p + c2 + 1, size - c2 - 1};
+    return true;
+  }
+
+  // The usual line whose time has 17 to 20 characters, as shortest
+  // round-trip writers give them (0.35300000032875684), with an identifier of
+  // 1 to 8 digits, in one 256-bit register: the 32 bytes that end the line
+  // hold the identifier, the comma and the time's first characters in the low
+  // half and its last 16 in the high half. Each half's shuffle drops its
+  // point (at most one in all) and the low half's also parts the identifier
+  // from the time's first digits. Converted with the Eisel-Lemire method at
+  // once, since long significands rarely have an exact double. Returns false,
+  // leaving line as it was, for any other shape.
+  static bool longTimeInOneRegister(const char* p, std::size_t size, std::size_t c1, std::size_t c2,
+                                    TraceLine& line) noexcept {
+    const std::size_t idDigits = c2 - c1 - 1;
+    const std::size_t headSize = size - c2 - 1 - 16;
+    // Sizes of 0 wrap around to the largest.
+    if (idDigits - 1 >= 8 || headSize - 1 >= 4) {
+      return false;
+    }
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 32));
+    const auto points = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(bytes, repeated(kByteConstants.points)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLongTimeFields[headSize].data())))));
+    // A time of 20 digits and no point has more than the significand holds.
+    if ((points & (points - 1)) != 0 || (points == 0 && headSize == 4)) {
+      return false;
+    }
+    // The first characters' point lies in bytes 12 to 15; 16 is none.
+    const auto headPoint = static_cast<std::size_t>(std::countr_zero((points & 0xFFFF) | 0x10000));
+    const auto tailPoint = static_cast<std::size_t>(std::countr_zero((points >> 16) | 0x10000));
+    const __m256i shuffle = _mm256_set_m128i(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[tailPoint].data() + 16)),
+        _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(kHeadShuffles[idDigits][headSize][headPoint - 12].data())));
+    const __m256i values =
+        _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, repeated(kByteConstants.zeros)), shuffle);
+    if (!allDigitValues(values)) {
+      return false;
+    }
+    const __m256i eights = combineEights(values);
+    // The low half's two eights are the identifier and the time's first
+    // digits; the high half's make its last ones.
+    const auto idAndHead = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
+    const __m128i tailEights = _mm256_extracti128_si256(eights, 1);
+    const __m128i tailNumber =
+        _mm_add_epi64(_mm_mul_epu32(tailEights, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                    kByteConstants.hundredMillions.data()))),
+                      _mm_srli_epi64(tailEights, 32));
+    const auto tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(tailNumber));
+    const std::size_t tailDigits = tailPoint == 16 ? 16 : 15;
+    const std::uint64_t significand = (idAndHead >> 32) * kPowersOfTen[tailDigits] + tail;
+    // The digits after the point are the register's bytes after it; a time
+    // without one is taken as ending in it.
+    const auto fractionDigits = static_cast<std::size_t>(31 - std::countr_zero(points | 0x80000000));
+    double value = 0.0;
+    if (!pairValue<false>(significand, -static_cast<int>(fractionDigits), value)) {
+      return false;
+    }
+    line.id = static_cast<EntityId>(idAndHead & 0xFFFFFFFF);
+    line.time = value;
+    line.name = {p, c1};
+    line.idText = {p + c1 + 1, idDigits};
+    line.timeText = {p + c2 + 1, size - c2 - 1};
+    return true;
+  }
+};
+
+}  // namespace tracestat::detail
+TRACESTAT_AVX2_END
+#endif
