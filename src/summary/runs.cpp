@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -46,7 +48,7 @@ class RunSink {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
       if (report_.finish()) {
-        reading.figures = report_.figures();
+        reading.figures = RunFigures(report_.figures());
       } else {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = report_.problem();
@@ -62,7 +64,7 @@ class RunSink {
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
     } else {
-      reading.figures = reportFigures(state);
+      reading.figures = RunFigures(reportFigures(state));
     }
   }
 
@@ -72,6 +74,33 @@ class RunSink {
   Kind kind_ = Kind::unknown;
   GuardedRun trace_;
   ReportReader report_;
+};
+
+// Hands readings on in the files' order as they come in from the threads in
+// any: one that comes before its turn waits until every reading before it
+// has been handed on.
+class InFilesOrder {
+ public:
+  explicit InFilesOrder(const std::function<void(std::size_t, RunReading&&)>& take) : take_(take) {}
+
+  void hand(std::size_t file, RunReading&& reading) {
+    const std::scoped_lock lock(mutex_);
+    if (file != next_) {
+      waiting_.emplace(file, std::move(reading));
+      return;
+    }
+    take_(next_++, std::move(reading));
+    for (auto first = waiting_.begin(); first != waiting_.end() && first->first == next_;
+         first = waiting_.erase(first)) {
+      take_(next_++, std::move(first->second));
+    }
+  }
+
+ private:
+  const std::function<void(std::size_t, RunReading&&)>& take_;
+  std::mutex mutex_;
+  std::size_t next_ = 0;
+  std::map<std::size_t, RunReading> waiting_;
 };
 
 }  // namespace
@@ -89,19 +118,23 @@ RunReading readRun(int fd) {
   return reading;
 }
 
-std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned jobs) {
-  std::vector<RunReading> readings(files.size());
+void readRuns(const std::vector<std::string>& files, unsigned jobs,
+              const std::function<void(std::size_t, RunReading&&)>& take) {
+  InFilesOrder order(take);
   std::atomic<std::size_t> next = 0;
   const auto work = [&] {
     for (std::size_t i = next++; i < files.size(); i = next++) {
       const int fd = cli::openInput(files[i]);
       if (fd < 0) {
-        readings[i].outcome = RunReading::Outcome::openError;
-        readings[i].error = errno;
+        RunReading reading;
+        reading.outcome = RunReading::Outcome::openError;
+        reading.error = errno;
+        order.hand(i, std::move(reading));
         continue;
       }
-      readings[i] = readRun(fd);
+      RunReading reading = readRun(fd);
       cli::closeInput(fd);
+      order.hand(i, std::move(reading));
     }
   };
   {
@@ -121,7 +154,6 @@ std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned
     }
     work();
   }
-  return readings;
 }
 
 unsigned defaultJobs() {
@@ -135,18 +167,22 @@ unsigned defaultJobs() {
 std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
                                        const std::vector<std::string>& versus, unsigned jobs,
                                        SummaryRequest& request) {
-  std::vector<std::string> all = files;
-  all.insert(all.end(), versus.begin(), versus.end());
-  std::vector<RunReading> readings = readRuns(all, jobs);
   request.compare = !versus.empty();
   std::vector<FileWithoutRun> withoutRun;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (readings[i].outcome == RunReading::Outcome::run) {
-      (i < files.size() ? request.runs : request.versus).push_back({escaped(all[i]), readings[i].figures});
-    } else {
-      withoutRun.push_back({all[i], std::move(readings[i])});
-    }
-  }
+  const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs) {
+    // Room for every run at once: a vector that grows by doubling would for
+    // a moment hold up to three times as many.
+    runs.reserve(names.size());
+    readRuns(names, jobs, [&](std::size_t i, RunReading&& reading) {
+      if (reading.outcome == RunReading::Outcome::run) {
+        runs.push_back({escaped(names[i]), reading.figures});
+      } else {
+        withoutRun.push_back({names[i], std::move(reading)});
+      }
+    });
+  };
+  group(files, request.runs);
+  group(versus, request.versus);
   return withoutRun;
 }
 

@@ -3,7 +3,9 @@
 // The runs of a summary, read from their files: each a trace or a report,
 // many files at once.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct RunReading {
   };
   Outcome outcome = Outcome::run;
   bool fromReport = false;
-  ReportFigures figures{};
+  RunFigures figures;
   std::uint64_t line = 0;  // overflow
   std::string problem;     // overflow and notARun: why the file gives no run, for a message
   int error = 0;           // readError and openError
@@ -37,8 +39,12 @@ struct RunReading {
 RunReading readRun(int fd);
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
-// one thread a file; the readings come in the files' order.
-std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned jobs);
+// one thread a file, and hands take each file's index and reading in the
+// files' order, one at a time, from whichever thread read it: a reading
+// waits only for those before it, so that no more than those waiting are
+// kept at once.
+void readRuns(const std::vector<std::string>& files, unsigned jobs,
+              const std::function<void(std::size_t, RunReading&&)>& take);
 
 // The processors this process may run on: how many files to read at once
 // unless told.

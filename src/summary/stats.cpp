@@ -60,11 +60,11 @@ Moments moments(std::span<const double> values) {
   return m;
 }
 
-std::vector<double> figureValues(std::span<const ReportFigures> runs, std::size_t figure) {
+std::vector<double> figureValues(std::span<const SummaryRun> runs, std::size_t figure) {
   std::vector<double> values;
   values.reserve(runs.size());
-  for (const ReportFigures& run : runs) {
-    values.push_back(run[figure].number());
+  for (const SummaryRun& run : runs) {
+    values.push_back(run.figures.number(figure));
   }
   return values;
 }
@@ -158,7 +158,7 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   return d;
 }
 
-std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, double confidence,
+std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<double> precision) {
   std::vector<FigureSummary> summaries;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
@@ -167,7 +167,7 @@ std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, do
   return summaries;
 }
 
-std::vector<Difference> compareRuns(std::span<const ReportFigures> a, std::span<const ReportFigures> b,
+std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
                                     double confidence) {
   std::vector<Difference> differences;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "core/report.h"
+#include "summary/request.h"
 
 namespace tracestat {
 
@@ -45,11 +45,11 @@ struct Difference {
 Difference compare(std::span<const double> a, std::span<const double> b, double confidence);
 
 // Every figure of the report over the runs, in the report's order.
-std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, double confidence,
+std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<double> precision = std::nullopt);
 
 // Every figure of the report compared between two groups of runs.
-std::vector<Difference> compareRuns(std::span<const ReportFigures> a, std::span<const ReportFigures> b,
+std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
                                     double confidence);
 
 }  // namespace tracestat

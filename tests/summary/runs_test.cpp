@@ -74,8 +74,8 @@ TEST(ReadRunTest, ATraceAloneGivesTheFiguresItsReportPrints) {
     EXPECT_FALSE(fromTrace.fromReport);
     EXPECT_TRUE(fromReport.fromReport);
     for (std::size_t f = 0; f < kReportFigures; ++f) {
-      const Figure& a = fromTrace.figures[f];
-      const Figure& b = fromReport.figures[f];
+      const Figure a = fromTrace.figures.figure(f);
+      const Figure b = fromReport.figures.figure(f);
       EXPECT_EQ(a.key(), b.key());
       EXPECT_EQ(formatFigure(a), formatFigure(b)) << a.key();
       if (std::isfinite(a.number())) {
@@ -94,7 +94,7 @@ TEST(ReadRunTest, AReportWithCrlfLineEndsIsRead) {
   }
   const RunReading reading = readText(crlf);
   ASSERT_EQ(reading.outcome, RunReading::Outcome::run) << reading.problem;
-  EXPECT_EQ(reading.figures[kReportFigures - 3].value, 2.0);  // resource_pak.mean_service
+  EXPECT_EQ(reading.figures.number(kReportFigures - 3), 2.0);  // resource_pak.mean_service
 }
 
 // A valid report with one line changed, and what the reading says of it.
@@ -168,16 +168,18 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
   }
   files.insert(files.begin() + 5, (folder / "missing").string());
   const auto summary = [&](unsigned jobs, const SummaryFormat& format) {
-    const std::vector<RunReading> readings = readRuns(files, jobs);
     SummaryRequest request;
     request.perRun = true;
     std::string outcomes;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      outcomes += std::to_string(static_cast<int>(readings[i].outcome));
-      if (readings[i].outcome == RunReading::Outcome::run) {
-        request.runs.push_back({files[i], readings[i].figures});
+    std::size_t expected = 0;
+    readRuns(files, jobs, [&](std::size_t i, RunReading&& reading) {
+      EXPECT_EQ(i, expected++);
+      outcomes += std::to_string(static_cast<int>(reading.outcome));
+      if (reading.outcome == RunReading::Outcome::run) {
+        request.runs.push_back({files[i], reading.figures});
       }
-    }
+    });
+    EXPECT_EQ(expected, files.size());
     std::ostringstream out;
     format.write(out, request);
     return outcomes + "\n" + out.str();
@@ -211,8 +213,9 @@ TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
   ASSERT_EQ(request.runs.size(), 2u);
   ASSERT_EQ(request.versus.size(), 1u);
   EXPECT_EQ(request.runs[1].file, folder.string() + "/b\\x01\\n\\\"c\\xC3\\xA9.trace");
-  const ReportFigures& figures = request.runs[1].figures;
-  EXPECT_EQ(std::ranges::find(figures, "resource_uni.mean_service", &Figure::key)->value, 2.0);
+  const RunFigures& figures = request.runs[1].figures;
+  EXPECT_EQ(figures.figure(kReportFigures - 9).key(), "resource_uni.mean_service");
+  EXPECT_EQ(figures.number(kReportFigures - 9), 2.0);
   ASSERT_EQ(withoutRun.size(), 2u);
   EXPECT_EQ(withoutRun[0].file, missing);
   EXPECT_EQ(withoutRun[0].reading.outcome, RunReading::Outcome::openError);

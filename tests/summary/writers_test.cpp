@@ -9,10 +9,10 @@
 namespace tracestat {
 namespace {
 
-ReportFigures figuresOf(double simTime) {
+RunFigures figuresOf(double simTime) {
   RunState state;
   state.simTime = simTime;
-  return reportFigures(state);
+  return RunFigures(reportFigures(state));
 }
 
 TEST(WriteSummaryTest, QuotesCsvFieldsThatHoldACommaOrAQuote) {
