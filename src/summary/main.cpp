@@ -2,6 +2,7 @@
 // their reports, in one table of every figure's mean and confidence interval.
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/version.h"
 #include "summary/formats.h"
 #include "summary/runs.h"
+#include "summary/stats.h"
 
 namespace {
 
@@ -39,6 +41,20 @@ std::string formatHelp() {
     help += (i + 1 == names.size() ? " or " : ", ") + names[i];
   }
   return help;
+}
+
+// A confidence level, already known to lie between 0 and 1, whose intervals
+// have a finite quantile: refused where (1 + C) / 2 rounds to 1.
+CLI::Validator finiteIntervals() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        double confidence = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), confidence);
+        return tracestat::intervalsAt(confidence)
+                   ? std::string()
+                   : "too close to 1: the interval would be infinite, not '" + text + "'";
+      },
+      "", "finite");
 }
 
 // The message and the exit status for a file that gave no run.
@@ -85,7 +101,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, kMaxJobs).description(""));
   app.add_option("--confidence", request.confidence, "confidence level of the intervals (default 0.95)")
       ->type_name("C")
-      ->check(cli::between(0.0, 1.0));
+      ->check(cli::between(0.0, 1.0))
+      ->check(finiteIntervals());
   app.add_option("--precision", request.precision,
                  "give the runs needed for a half-width of R times the mean")
       ->type_name("R")
