@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -76,6 +78,58 @@ class RunSink {
   ReportReader report_;
 };
 
+// Opens the files of many threads at once, within the process's limit of
+// descriptors: a thread that finds none left (EMFILE, ENFILE) waits until
+// another closes its file and tries again, so that a lower limit reads fewer
+// files at once and gives the same readings. Only when no thread held a file
+// as it tried can no wait free one, and the open fails.
+class DescriptorGate {
+ public:
+  // Like cli::openInput.
+  int open(const std::string& file) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const std::uint64_t closes = closes_;
+      // Counted before it opens, so that a file being opened is never taken
+      // for none held.
+      ++holders_;
+      lock.unlock();
+      const int fd = cli::openInput(file);
+      const int error = errno;
+      lock.lock();
+      if (fd >= 0) {
+        return fd;
+      }
+      --holders_;
+      // A thread waiting for a holder to close may be waiting for this one.
+      changed_.notify_all();
+      if (error != EMFILE && error != ENFILE) {
+        errno = error;
+        return -1;
+      }
+      changed_.wait(lock, [&] { return closes_ != closes || holders_ == 0; });
+      if (closes_ == closes) {
+        errno = error;
+        return -1;
+      }
+    }
+  }
+
+  void close(int fd) {
+    cli::closeInput(fd);
+    const std::scoped_lock lock(mutex_);
+    --holders_;
+    ++closes_;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  unsigned holders_ = 0;      // threads opening or holding a file
+  std::uint64_t closes_ = 0;  // files closed so far
+};
+
 // Hands readings on in the files' order as they come in from the threads in
 // any: one that comes before its turn waits until every reading before it
 // has been handed on.
@@ -121,10 +175,11 @@ RunReading readRun(int fd) {
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
               const std::function<void(std::size_t, RunReading&&)>& take) {
   InFilesOrder order(take);
+  DescriptorGate gate;
   std::atomic<std::size_t> next = 0;
   const auto work = [&] {
     for (std::size_t i = next++; i < files.size(); i = next++) {
-      const int fd = cli::openInput(files[i]);
+      const int fd = gate.open(files[i]);
       if (fd < 0) {
         RunReading reading;
         reading.outcome = RunReading::Outcome::openError;
@@ -133,7 +188,7 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
         continue;
       }
       RunReading reading = readRun(fd);
-      cli::closeInput(fd);
+      gate.close(fd);
       order.hand(i, std::move(reading));
     }
   };

@@ -39,7 +39,8 @@ struct RunReading {
 RunReading readRun(int fd);
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
-// one thread a file, and hands take each file's index and reading in the
+// one thread a file, fewer where the process runs out of descriptors, and
+// hands take each file's index and reading in the
 // files' order, one at a time, from whichever thread read it: a reading
 // waits only for those before it, so that no more than those waiting are
 // kept at once.
