@@ -43,7 +43,7 @@ class RunSink {
         return;
       }
     }
-    report_.line(text.text);
+    report_.line(text);
   }
 
   void finish(RunReading& reading, const RunState& state) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -118,6 +119,34 @@ TEST(ReadRunTest, AReportIsReadLineByLineAgainstTheLayout) {
       {"CountWithDecimals", "usao u red cekanja: 1\n", "usao u red cekanja: 1.0\n",
        "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
        "expected"},
+      {"NegativeValue", "Srednji broj entiteta u redu: 0.250", "Srednji broj entiteta u redu: -12.500", ""},
+      {"NegativeZero", "Srednji broj entiteta u redu: 0.250", "Srednji broj entiteta u redu: -0.000", ""},
+      {"ValueWithAnExponent", "Vreme simulacije: 4.000", "Vreme simulacije: 4e0",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueWithTwoDecimals", "Vreme simulacije: 4.000", "Vreme simulacije: 4.00",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueWithAPlus", "Vreme simulacije: 4.000", "Vreme simulacije: +4.000",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueWithALeadingZero", "Vreme simulacije: 4.000", "Vreme simulacije: 04.000",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueNegativeNan", "Srednje vreme opsluge: nan", "Srednje vreme opsluge: -nan",
+       "line 35: not a report tracestat wrote: \"Srednje vreme opsluge: \" and a number expected"},
+      {"ValueInfinitySpelledOut", "Srednje vreme opsluge: nan", "Srednje vreme opsluge: infinity",
+       "line 35: not a report tracestat wrote: \"Srednje vreme opsluge: \" and a number expected"},
+      {"CountNegative", "usao u red cekanja: 1\n", "usao u red cekanja: -1\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"CountWithALeadingZero", "usao u red cekanja: 1\n", "usao u red cekanja: 01\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"CountWithAPlus", "usao u red cekanja: 1\n", "usao u red cekanja: +1\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"CountWithAnExponent", "usao u red cekanja: 1\n", "usao u red cekanja: 1e0\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"NulAfterTheValue", "Iskoriscenost: 0.000\n\n", std::string("Iskoriscenost: 0.000\0 junk\n\n", 27),
+       "line 37: not a report tracestat wrote: a NUL byte in the line"},
       {"BlankAfterTheValue", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000 \n\n",
        "line 37: not a report tracestat wrote: \"Iskoriscenost: \" and a number expected"},
       {"MoreLines", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000\n\n\n",
@@ -134,6 +163,32 @@ TEST(ReadRunTest, AReportIsReadLineByLineAgainstTheLayout) {
     EXPECT_EQ(reading.problem, c.problem) << c.label;
     EXPECT_EQ(reading.outcome, c.problem.empty() ? RunReading::Outcome::run : RunReading::Outcome::notARun)
         << c.label;
+  }
+}
+
+TEST(ReadRunTest, AReportIsReadBackWhateverValuesItHolds) {
+  // Each value as the mean wait of queue_uni (one entity left), the mean
+  // content of queue_pak (over a time of 1) and the simulation time.
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  for (const double x :
+       {0.0, -0.0, 2.0625, 2.0635, 0.0005, -0.0004, -12.5, 1e300, -1e-300, 1e22, 123456789.0125,
+        std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::denorm_min(), kInf, -kInf, kNan, -kNan}) {
+    RunState state;
+    state.simTime = x;
+    state.queueUni.entries = 1;
+    state.queueUni.totalTime = x;
+    state.queuePak.area = x;
+    state.queuePak.endTime = 1.0;
+    std::ostringstream report;
+    printReport(report, state);
+    const RunReading reading = readText(report.str());
+    ASSERT_EQ(reading.outcome, RunReading::Outcome::run) << x << ": " << reading.problem;
+    const ReportFigures written = reportFigures(state);
+    for (std::size_t f = 0; f < kReportFigures; ++f) {
+      EXPECT_EQ(formatFigure(reading.figures.figure(f)), formatFigure(written[f])) << x;
+    }
   }
 }
 
