@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
     cli::complain(kTool, "standard input (-) can be only one of the files (see --help)");
     return cli::kTrouble;
   }
+  if (const std::optional<tracestat::SameFile> same = tracestat::fileNamedTwice(files, versus)) {
+    cli::complain(kTool, cli::shownName(same->first) + " and " + cli::shownName(same->again) +
+                             " are one file: each run counts once (see --help)");
+    return cli::kTrouble;
+  }
 
   int status = 0;
   for (const tracestat::FileWithoutRun& file : tracestat::readGroups(files, versus, jobs, request)) {

@@ -4,6 +4,8 @@
 #include "summary/runs.h"
 
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
@@ -217,6 +220,43 @@ unsigned defaultJobs() {
     return static_cast<unsigned>(CPU_COUNT(&set));
   }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus) {
+  struct Named {
+    dev_t device;
+    ino_t inode;
+    std::size_t index;  // in files, then versus
+  };
+  const auto nameAt = [&](std::size_t i) -> const std::string& {
+    return i < files.size() ? files[i] : versus[i - files.size()];
+  };
+  std::vector<Named> named;
+  for (std::size_t i = 0; i < files.size() + versus.size(); ++i) {
+    const std::string& name = nameAt(i);
+    struct stat status {};
+    if ((name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.c_str(), &status)) == 0) {
+      named.push_back({status.st_dev, status.st_ino, i});
+    }
+  }
+  std::ranges::sort(named, {}, [](const Named& n) { return std::tuple(n.device, n.inode, n.index); });
+  // Of each file named more than once, its first name and its second; the
+  // second named earliest is the one to tell.
+  std::optional<std::pair<std::size_t, std::size_t>> twice;
+  for (std::size_t i = 1; i < named.size(); ++i) {
+    const Named& first = named[i - 1];
+    const Named& again = named[i];
+    const bool repeats = again.device == first.device && again.inode == first.inode &&
+                         (i < 2 || named[i - 2].device != first.device || named[i - 2].inode != first.inode);
+    if (repeats && (!twice || again.index < twice->second)) {
+      twice = {first.index, again.index};
+    }
+  }
+  if (!twice) {
+    return std::nullopt;
+  }
+  return SameFile{nameAt(twice->first), nameAt(twice->second)};
 }
 
 std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,

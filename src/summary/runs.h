@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,21 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
 // The processors this process may run on: how many files to read at once
 // unless told.
 unsigned defaultJobs();
+
+// Two names on the command line of one file: the first of them, and the
+// one that names it again.
+struct SameFile {
+  std::string first;
+  std::string again;
+};
+
+// The first file named a second time among files and versus, in the order
+// named, "-" being the file standard input is open on. Files are the same
+// by device and inode, so that another path to one, a hard link or a
+// symbolic link is found too; a file that cannot be looked up is none
+// (reading it will say why).
+std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus);
 
 // A file that gave the summary no run, as named on the command line, and
 // its reading, which says why.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -243,6 +244,46 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
     const std::string one = summary(1, format);
     EXPECT_EQ(one, summary(8, format));
     EXPECT_EQ(one, summary(64, format));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(FileNamedTwiceTest, FindsTheFirstFileNamedAgainByAnyName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("summary_twice_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string a = (folder / "a.trace").string();
+  const std::string b = (folder / "b.trace").string();
+  const std::string hard = (folder / "hard.trace").string();
+  const std::string soft = (folder / "soft.trace").string();
+  const std::string missing = (folder / "missing.trace").string();
+  std::ofstream(a) << "vsim,0,1\n";
+  std::ofstream(b) << "vsim,0,1\n";
+  std::filesystem::create_hard_link(a, hard);
+  std::filesystem::create_symlink(b, soft);
+  const std::string dotted = folder.string() + "/./a.trace";
+
+  struct Case {
+    const char* label;
+    std::vector<std::string> files, versus;
+    std::optional<SameFile> twice;
+  };
+  const std::vector<Case> cases = {
+      {"AllOthers", {a, b, missing}, {missing + "2"}, std::nullopt},
+      {"AnotherPath", {a, b, dotted}, {}, SameFile{a, dotted}},
+      {"HardLink", {hard, b, a}, {}, SameFile{hard, a}},
+      {"SymbolicLink", {a}, {soft, b}, SameFile{soft, b}},
+      {"InTheOtherGroup", {a, b}, {a}, SameFile{a, a}},
+      // The repeat named first is told, not the file named first.
+      {"FirstRepeat", {a, b, soft, hard}, {}, SameFile{b, soft}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SameFile> twice = fileNamedTwice(c.files, c.versus);
+    ASSERT_EQ(twice.has_value(), c.twice.has_value()) << c.label;
+    if (twice) {
+      EXPECT_EQ(twice->first, c.twice->first) << c.label;
+      EXPECT_EQ(twice->again, c.twice->again) << c.label;
+    }
   }
   std::filesystem::remove_all(folder);
 }
