@@ -33,8 +33,8 @@ class RunFigures {
   std::array<std::uint64_t, kReportFigures> values_{};
 };
 
-// One run that went into the summary: its file, as shown (escaped), and its
-// figures.
+// One run that went into the summary: its file, as named on the command
+// line (escaped only where it is shown to a person), and its figures.
 struct SummaryRun {
   std::string file;
   RunFigures figures;

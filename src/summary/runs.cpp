@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/escape.h"
 #include "core/trace_reader.h"
 #include "summary/report_reader.h"
 
@@ -270,7 +269,7 @@ std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
     runs.reserve(names.size());
     readRuns(names, jobs, [&](std::size_t i, RunReading&& reading) {
       if (reading.outcome == RunReading::Outcome::run) {
-        runs.push_back({escaped(names[i]), reading.figures});
+        runs.push_back({names[i], reading.figures});
       } else {
         withoutRun.push_back({names[i], std::move(reading)});
       }

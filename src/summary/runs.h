@@ -75,7 +75,7 @@ struct FileWithoutRun {
 };
 
 // Reads the first group's files and the second's (versus), jobs at once,
-// into request's runs and versus, each run's file as shown (escaped); with
+// into request's runs and versus, each run's file as named; with
 // a second group named, the request compares the two, even where none of
 // its files gives a run. Returns the files that gave none, in the order
 // named, the first group's first.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/escape.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "summary/figure_table.h"
@@ -65,7 +66,7 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
   runs.addRow(request.compare ? std::vector<std::string>{"group", "file", "figure", "value"}
                               : std::vector<std::string>{"file", "figure", "value"});
   forEachRunFigure(request, [&](std::string_view group, const SummaryRun& run, const Figure& figure) {
-    std::vector<std::string> cells = {run.file, figure.key(), formatFigure(figure)};
+    std::vector<std::string> cells = {escaped(run.file), figure.key(), formatFigure(figure)};
     if (request.compare) {
       cells.insert(cells.begin(), std::string(group));
     }

@@ -288,7 +288,7 @@ TEST(FileNamedTwiceTest, FindsTheFirstFileNamedAgainByAnyName) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
+TEST(ReadGroupsTest, PutsEachRunInItsGroupAsNamedAndTellsTheFilesWithoutOne) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("summary_groups_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -308,7 +308,7 @@ TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
   EXPECT_TRUE(request.compare);
   ASSERT_EQ(request.runs.size(), 2u);
   ASSERT_EQ(request.versus.size(), 1u);
-  EXPECT_EQ(request.runs[1].file, folder.string() + "/b\\x01\\n\\\"c\\xC3\\xA9.trace");
+  EXPECT_EQ(request.runs[1].file, odd);
   const RunFigures& figures = request.runs[1].figures;
   EXPECT_EQ(figures.figure(kReportFigures - 9).key(), "resource_uni.mean_service");
   EXPECT_EQ(figures.number(kReportFigures - 9), 2.0);
@@ -318,15 +318,15 @@ TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
   EXPECT_EQ(withoutRun[1].file, empty);
   EXPECT_EQ(withoutRun[1].reading.outcome, RunReading::Outcome::notARun);
 
-  // The escaped name leaves no control byte for json to escape: every line
-  // of its output is whole.
+  // Json carries the name itself, each control byte escaped: every line of
+  // its output is whole.
   std::ostringstream json;
   writeJsonSummary(json, request);
   const std::string text = json.str();
   EXPECT_EQ(
       std::ranges::count_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
       0);
-  EXPECT_NE(text.find("\"file\": \"" + folder.string() + "/b\\\\x01\\\\n\\\\\\\"c\\\\xC3\\\\xA9.trace\""),
+  EXPECT_NE(text.find("\"file\": \"" + folder.string() + "/b\\u0001\\u000a\\\"c\xC3\xA9.trace\""),
             std::string::npos)
       << text;
 
