@@ -57,8 +57,9 @@ CLI::Validator finiteIntervals() {
       "", "finite");
 }
 
-// The message and the exit status for a file that gave no run.
-int complainOf(const tracestat::FileWithoutRun& file) {
+// The message and the exit status for a file that gave no run, or a
+// spoilt run kept.
+int complainOf(const tracestat::FileToTell& file) {
   using Outcome = tracestat::RunReading::Outcome;
   const tracestat::RunReading& reading = file.reading;
   if (reading.outcome == Outcome::openError) {
@@ -69,9 +70,14 @@ int complainOf(const tracestat::FileWithoutRun& file) {
     cli::complain(kTool, cli::cannotRead(file.file, reading.error));
     return cli::kTrouble;
   }
-  // An overflow, or neither a trace nor a report: the file is no run of the
-  // simulation, and the others still make a summary.
-  cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; left out");
+  if (file.kept) {
+    cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; kept (--keep-spoilt)");
+    return 0;
+  }
+  // Spoilt, an overflow, or neither a trace nor a report: the file is no
+  // sound run of the simulation, and the others still make a summary.
+  cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; left out" +
+                           (reading.outcome == Outcome::spoilt ? " (--keep-spoilt keeps it)" : ""));
   return kLeftOut;
 }
 
@@ -82,8 +88,8 @@ int main(int argc, char** argv) {
       "Reads many runs of one simulation, each from its trace (read exactly as tracestat reads it) or from "
       "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
       "deviation and the confidence interval of the mean; with --vs, the difference of two groups' "
-      "means.\nExit status: 0 every file summarised, 1 a file left out (no report, or neither a trace nor "
-      "a report), 2 a wrong option or a file that could not be read.");
+      "means.\nExit status: 0 every file summarised, 1 a file left out (no report, a spoilt run, or neither "
+      "a trace nor a report), 2 a wrong option, a file named twice or a file that could not be read.");
   cli::setUp(app, kTool);
   std::vector<std::string> files;
   std::vector<std::string> versus;
@@ -112,6 +118,10 @@ int main(int argc, char** argv) {
   app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
+  bool keepSpoilt = false;
+  app.add_flag("--keep-spoilt", keepSpoilt,
+               "keep a spoilt run (no end line, nobody entered, more busy channels than a service point has) "
+               "in the summary, saying so, instead of leaving it out");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
@@ -137,7 +147,7 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  for (const tracestat::FileWithoutRun& file : tracestat::readGroups(files, versus, jobs, request)) {
+  for (const tracestat::FileToTell& file : tracestat::readGroups(files, versus, jobs, keepSpoilt, request)) {
     status = std::max(status, complainOf(file));
   }
   std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);

@@ -22,12 +22,14 @@
 #include "cli/cli.h"
 #include "core/trace_reader.h"
 #include "summary/report_reader.h"
+#include "summary/spoilt.h"
 
 namespace tracestat {
 namespace {
 
 // The sink for readLines: its first line tells a report from a trace; a
-// trace goes down tracestat's own road, guarded against an overflow.
+// trace goes down tracestat's own road, guarded against an overflow, and
+// says whether its end line came.
 class RunSink {
  public:
   explicit RunSink(RunState& state) : trace_(state) {}
@@ -35,24 +37,30 @@ class RunSink {
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
     if (kind_ == Kind::trace) [[likely]] {
-      trace_(text, scan);
+      EventSink<RunSink>{*this}(text, scan);
       return;
     }
     if (kind_ == Kind::unknown) {
       kind_ = text.text.starts_with(kReportStart) ? Kind::report : Kind::trace;
       if (kind_ == Kind::trace) {
-        trace_(text, scan);
+        EventSink<RunSink>{*this}(text, scan);
         return;
       }
     }
     report_.line(text);
   }
 
+  // EventSink's handler.
+  [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText& text) {
+    ended_ = ended_ || event == Event::vsim;
+    trace_.line(event, fields, text);
+  }
+
   void finish(RunReading& reading, const RunState& state) {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
       if (report_.finish()) {
-        reading.figures = RunFigures(report_.figures());
+        take(reading, report_.figures(), spoiltFigures(report_.figures()));
       } else {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = report_.problem();
@@ -68,15 +76,25 @@ class RunSink {
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
     } else {
-      reading.figures = RunFigures(reportFigures(state));
+      const ReportFigures figures = reportFigures(state);
+      take(reading, figures, spoiltTrace(figures, ended_));
     }
   }
 
  private:
   enum class Kind : std::uint8_t { unknown, trace, report };
 
+  static void take(RunReading& reading, const ReportFigures& figures, std::optional<std::string> spoilt) {
+    reading.figures = RunFigures(figures);
+    if (spoilt) {
+      reading.outcome = RunReading::Outcome::spoilt;
+      reading.problem = "a spoilt run: " + *spoilt;
+    }
+  }
+
   Kind kind_ = Kind::unknown;
   GuardedRun trace_;
+  bool ended_ = false;
   ReportReader report_;
 };
 
@@ -258,26 +276,28 @@ std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
   return SameFile{nameAt(twice->first), nameAt(twice->second)};
 }
 
-std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
-                                       const std::vector<std::string>& versus, unsigned jobs,
-                                       SummaryRequest& request) {
+std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
+                                   const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
+                                   SummaryRequest& request) {
   request.compare = !versus.empty();
-  std::vector<FileWithoutRun> withoutRun;
+  std::vector<FileToTell> told;
   const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs) {
     // Room for every run at once: a vector that grows by doubling would for
     // a moment hold up to three times as many.
     runs.reserve(names.size());
     readRuns(names, jobs, [&](std::size_t i, RunReading&& reading) {
-      if (reading.outcome == RunReading::Outcome::run) {
+      const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
+      if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
         runs.push_back({names[i], reading.figures});
-      } else {
-        withoutRun.push_back({names[i], std::move(reading)});
+      }
+      if (reading.outcome != RunReading::Outcome::run) {
+        told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
       }
     });
   };
   group(files, request.runs);
   group(versus, request.versus);
-  return withoutRun;
+  return told;
 }
 
 }  // namespace tracestat

@@ -20,6 +20,7 @@ namespace tracestat {
 struct RunReading {
   enum class Outcome : std::uint8_t {
     run,        // figures holds the run's figures
+    spoilt,     // figures holds them, but problem says why they are no sound run's (summary/spoilt.h)
     overflow,   // a trace on which tracestat ends without a report, at line
     notARun,    // neither a trace nor a report
     readError,  // reading failed with errno error
@@ -29,7 +30,7 @@ struct RunReading {
   bool fromReport = false;
   RunFigures figures;
   std::uint64_t line = 0;  // overflow
-  std::string problem;     // overflow and notARun: why the file gives no run, for a message
+  std::string problem;     // spoilt, overflow and notARun: why the file gives no run, for a message
   int error = 0;           // readError and openError
 };
 
@@ -67,20 +68,22 @@ struct SameFile {
 std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
                                        const std::vector<std::string>& versus);
 
-// A file that gave the summary no run, as named on the command line, and
-// its reading, which says why.
-struct FileWithoutRun {
+// A file to tell of on standard error, as named on the command line: one
+// that gave the summary no run, with its reading, which says why, or a
+// spoilt run that was kept.
+struct FileToTell {
   std::string file;
   RunReading reading;
+  bool kept = false;
 };
 
 // Reads the first group's files and the second's (versus), jobs at once,
-// into request's runs and versus, each run's file as named; with
-// a second group named, the request compares the two, even where none of
-// its files gives a run. Returns the files that gave none, in the order
-// named, the first group's first.
-std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
-                                       const std::vector<std::string>& versus, unsigned jobs,
-                                       SummaryRequest& request);
+// into request's runs and versus, each run's file as named, a spoilt run
+// only with keepSpoilt; with a second group named, the request compares the
+// two, even where none of its files gives a run. Returns the files to tell
+// of, in the order named, the first group's first.
+std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
+                                   const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
+                                   SummaryRequest& request);
 
 }  // namespace tracestat

@@ -71,8 +71,10 @@ TEST(ReadRunTest, ATraceAloneGivesTheFiguresItsReportPrints) {
     const std::string report = reportOf(trace);
     const RunReading fromTrace = readText(trace);
     const RunReading fromReport = readText(report);
-    ASSERT_EQ(fromTrace.outcome, RunReading::Outcome::run);
-    ASSERT_EQ(fromReport.outcome, RunReading::Outcome::run) << fromReport.problem << "\n" << report;
+    // A run without an end line, or with more inside a service point than
+    // it has channels, is spoilt read either way.
+    ASSERT_NE(fromTrace.outcome, RunReading::Outcome::notARun) << fromTrace.problem;
+    ASSERT_EQ(fromReport.outcome, fromTrace.outcome) << fromReport.problem << "\n" << fromTrace.problem;
     EXPECT_FALSE(fromTrace.fromReport);
     EXPECT_TRUE(fromReport.fromReport);
     for (std::size_t f = 0; f < kReportFigures; ++f) {
@@ -185,7 +187,8 @@ TEST(ReadRunTest, AReportIsReadBackWhateverValuesItHolds) {
     std::ostringstream report;
     printReport(report, state);
     const RunReading reading = readText(report.str());
-    ASSERT_EQ(reading.outcome, RunReading::Outcome::run) << x << ": " << reading.problem;
+    // Read whole, though some of these runs are spoilt.
+    ASSERT_NE(reading.outcome, RunReading::Outcome::notARun) << x << ": " << reading.problem;
     const ReportFigures written = reportFigures(state);
     for (std::size_t f = 0; f < kReportFigures; ++f) {
       EXPECT_EQ(formatFigure(reading.figures.figure(f)), formatFigure(written[f])) << x;
@@ -208,8 +211,54 @@ TEST(ReadRunTest, AFileWithoutEventsIsNoRun) {
     const RunReading reading = readText(text);
     EXPECT_EQ(reading.outcome, RunReading::Outcome::notARun) << text;
   }
-  // An end line alone is a trace: the run of nothing.
-  EXPECT_EQ(readText("vsim\n").outcome, RunReading::Outcome::run);
+  // An end line alone is a trace: the run of nothing, which is spoilt.
+  EXPECT_EQ(readText("vsim\n").outcome, RunReading::Outcome::spoilt);
+}
+
+// A run read whole, and why it is spoilt; empty: sound.
+struct SpoiltCase {
+  const char* label;
+  std::string text;
+  std::string problem;
+};
+
+TEST(ReadRunTest, TellsASpoiltRunFromItsTraceAndFromItsReport) {
+  const std::string cut = "usal_pak,1,0\nizsal_pak,1,4\nusal_pak,2,4\n";
+  const std::string threeInside =
+      "usal_pak,1,0\nusal_pak,2,0\nusal_pak,3,0\nizsal_pak,1,1\nizsal_pak,2,1\nizsal_pak,3,1\nvsim,0,2\n";
+  const std::string threeInUni = "usal_uni,1,0\nusal_uni,2,0\nusal_uni,3,1\nvsim,0,2\n";
+  std::string busyReport = reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n");
+  busyReport.replace(busyReport.rfind("Srednji broj zauzetih kanala: 0.500"), 35,
+                     "Srednji broj zauzetih kanala: 1.500");
+  std::string overReport = reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n");
+  overReport.replace(overReport.rfind("Iskoriscenost: 0.500"), 20, "Iskoriscenost: 1.500");
+  const std::string nobody = "a spoilt run: no entity ever entered a queue or a service point";
+  const std::string neverEnded =
+      "a spoilt run: simulation time 0 with entities counted, as a run that never ended reports";
+  const std::vector<SpoiltCase> cases = {
+      {"Sound", "usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n", ""},
+      {"SoundReport", reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n"), ""},
+      {"TwoInTheUniversalPoint", "usal_uni,1,0\nusal_uni,2,0\nvsim,0,2\n", ""},
+      {"NoEndLine", cut, "a spoilt run: no end line, so its simulation time was never set"},
+      {"ReportWithoutEndLine", reportOf(cut), neverEnded},
+      {"EndLineAtTime0", "usal_pak,1,0\nvsim,0,0\n", neverEnded},
+      {"EndLineAlone", "vsim,0,5\n", nobody},
+      {"LeavesAlone", "izsal_pak,1,1\nizred_uni,2,1\nvsim,0,5\n", nobody},
+      {"ReportOfAnEmptyTrace", reportOf(""), nobody},
+      {"ThreeInThePacketPoint", threeInside, "a spoilt run: resource_pak.max 3 above its 1 channel"},
+      {"ReportOfThreeInThePacketPoint", reportOf(threeInside),
+       "a spoilt run: resource_pak.max 3 above its 1 channel"},
+      {"ThreeInTheUniversalPoint", threeInUni, "a spoilt run: resource_uni.max 3 above its 2 channels"},
+      {"ReportWithMoreBusyChannels", busyReport,
+       "a spoilt run: resource_pak.mean_busy 1.500 above its 1 channel"},
+      {"ReportWithUtilisationAbove1", overReport, "a spoilt run: resource_pak.utilization 1.500 above 1"},
+  };
+  for (const SpoiltCase& c : cases) {
+    const RunReading reading = readText(c.text);
+    EXPECT_EQ(reading.problem, c.problem) << c.label;
+    EXPECT_EQ(reading.outcome, c.problem.empty() ? RunReading::Outcome::run : RunReading::Outcome::spoilt)
+        << c.label;
+  }
 }
 
 TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
@@ -304,7 +353,7 @@ TEST(ReadGroupsTest, PutsEachRunInItsGroupAsNamedAndTellsTheFilesWithoutOne) {
 
   SummaryRequest request;
   request.perRun = true;
-  const std::vector<FileWithoutRun> withoutRun = readGroups(files, versus, 3, request);
+  const std::vector<FileToTell> withoutRun = readGroups(files, versus, 3, false, request);
   EXPECT_TRUE(request.compare);
   ASSERT_EQ(request.runs.size(), 2u);
   ASSERT_EQ(request.versus.size(), 1u);
@@ -332,9 +381,30 @@ TEST(ReadGroupsTest, PutsEachRunInItsGroupAsNamedAndTellsTheFilesWithoutOne) {
 
   // A second group named is compared even when none of its files gives a run.
   SummaryRequest alone;
-  EXPECT_EQ(readGroups({(folder / "a.trace").string()}, {missing}, 1, alone).size(), 1u);
+  EXPECT_EQ(readGroups({(folder / "a.trace").string()}, {missing}, 1, false, alone).size(), 1u);
   EXPECT_TRUE(alone.compare);
   EXPECT_TRUE(alone.versus.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ReadGroupsTest, LeavesASpoiltRunOutOrKeepsItAndTellsOfItEitherWay) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("summary_spoilt_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string sound = (folder / "sound.trace").string();
+  const std::string cut = (folder / "cut.trace").string();
+  std::ofstream(sound) << "usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n";
+  std::ofstream(cut) << "usal_pak,1,0\nizsal_pak,1,4\nusal_pak,2,4\n";
+  for (const bool keep : {false, true}) {
+    SummaryRequest request;
+    const std::vector<FileToTell> told = readGroups({cut, sound}, {}, 2, keep, request);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file, cut);
+    EXPECT_EQ(told[0].kept, keep);
+    EXPECT_EQ(told[0].reading.outcome, RunReading::Outcome::spoilt);
+    ASSERT_EQ(request.runs.size(), keep ? 2u : 1u);
+    EXPECT_EQ(request.runs.back().file, sound);
+  }
   std::filesystem::remove_all(folder);
 }
 
