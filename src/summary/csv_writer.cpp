@@ -56,7 +56,8 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
   for (std::size_t i = 0; i < figures.size(); ++i) {
     out << figures[i].key() << ',' << csvField(labelOf(figures[i]));
     for (const Cell& cell : table.rows[i]) {
-      out << ',' << cellData(cell, "", "yes", "no");
+      // The words pandas and R read as booleans.
+      out << ',' << cellData(cell, "", "true", "false");
     }
     out << '\n';
   }

@@ -15,6 +15,42 @@ RunFigures figuresOf(double simTime) {
   return RunFigures(reportFigures(state));
 }
 
+// Runs whose figures have up to five digits before the point, many runs in
+// each group.
+std::vector<SummaryRun> runsAround(double simTime, int count) {
+  std::vector<SummaryRun> runs;
+  for (int i = 0; i < count; ++i) {
+    RunState state;
+    state.simTime = simTime + i * 0.37;
+    state.queueUni.entries = 9000 + i;
+    state.queueUni.totalTime = 1000.0 * i;
+    state.queueUni.area = 12.5 * i;
+    state.queueUni.endTime = state.simTime;
+    runs.push_back({"run" + std::to_string(i) + ".trace", RunFigures(reportFigures(state))});
+  }
+  return runs;
+}
+
+TEST(WriteSummaryTest, TextFitsAHundredColumns) {
+  SummaryRequest single;
+  single.runs = runsAround(10000.0, 1200);
+  single.precision = 0.05;
+  SummaryRequest versus;
+  versus.compare = true;
+  versus.runs = runsAround(10000.0, 1200);
+  versus.versus = runsAround(20000.0, 1500);
+  for (const SummaryRequest* request : {&single, &versus}) {
+    std::ostringstream out;
+    writeTextSummary(out, *request);
+    std::istringstream lines(out.str());
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      EXPECT_LE(line.size(), 100u) << line;
+    }
+    EXPECT_GT(count, 35);
+  }
+}
+
 // A run's file name and the cell csv writes it in, a spreadsheet running
 // none of them.
 struct CsvNameCase {
