@@ -42,10 +42,9 @@ RunReading readRun(int fd);
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
 // one thread a file, fewer where the process runs out of descriptors, and
-// hands take each file's index and reading in the
-// files' order, one at a time, from whichever thread read it: a reading
-// waits only for those before it, so that no more than those waiting are
-// kept at once.
+// hands take each file's index and reading in the files' order, one at a
+// time, from whichever thread read it: a reading waits only for those
+// before it, so that no more readings than those waiting are kept at once.
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
               const std::function<void(std::size_t, RunReading&&)>& take);
 
