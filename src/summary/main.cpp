@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
                "give every run's figures too (csv: those alone, as file,figure,value)");
   bool keepSpoilt = false;
   app.add_flag("--keep-spoilt", keepSpoilt,
-               "keep a spoilt run (no end line, nobody entered, more busy channels than a service point has) "
-               "in the summary, saying so, instead of leaving it out");
+               "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
