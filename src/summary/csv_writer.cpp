@@ -10,13 +10,23 @@
 namespace tracestat {
 namespace {
 
-// A field quoted where it holds a comma, a quote or a line end.
+// Whether a spreadsheet opening the csv would take a cell starting so for a
+// formula and run it (a file named "=HYPERLINK(...).trace", "+1+1.trace").
+bool startsAFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// A text field: after a leading quote where a spreadsheet would run it as a
+// formula, which a spreadsheet shows as text and hides, and quoted where it
+// holds a comma, a quote or a line end.
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    return std::string(text);
+  std::string field = startsAFormula(text) ? "'" : "";
+  field += text;
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    return field;
   }
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (const char c : field) {
     quoted += c;
     if (c == '"') {
       quoted += '"';
@@ -46,7 +56,8 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
   for (std::size_t i = 0; i < figures.size(); ++i) {
     out << figures[i].key() << ',' << csvField(labelOf(figures[i]));
     for (const Cell& cell : table.rows[i]) {
-      out << ',' << cellData(cell, "", "yes", "no");
+      // The words pandas and R read as booleans.
+      out << ',' << cellData(cell, "", "true", "false");
     }
     out << '\n';
   }

@@ -17,14 +17,6 @@ Cell number(const std::optional<double>& x) { return x ? Cell{Cell::Kind::number
 Cell flag(const std::optional<bool>& b) { return b ? Cell{Cell::Kind::flag, *b ? 1.0 : 0.0} : Cell{}; }
 Cell optionalCount(const std::optional<double>& n) { return n ? count(*n) : Cell{}; }
 
-std::vector<ReportFigures> figuresOf(const std::vector<SummaryRun>& runs) {
-  std::vector<ReportFigures> figures;
-  for (const SummaryRun& run : runs) {
-    figures.push_back(run.figures);
-  }
-  return figures;
-}
-
 FigureTable singleTable(const SummaryRequest& request) {
   FigureTable table;
   table.fields = {"n", "undefined", "mean", "sd", "half_width", "low", "high", "min", "max"};
@@ -35,8 +27,7 @@ FigureTable singleTable(const SummaryRequest& request) {
     table.fields.push_back("needed");
     table.legend += ", needed a mean other than 0";
   }
-  for (const FigureSummary& s :
-       summarizeRuns(figuresOf(request.runs), request.confidence, request.precision)) {
+  for (const FigureSummary& s : summarizeRuns(request.runs, request.confidence, request.precision)) {
     std::vector<Cell> row = {count(static_cast<double>(s.n)),
                              count(static_cast<double>(s.undefined)),
                              number(s.mean),
@@ -60,8 +51,7 @@ FigureTable comparisonTable(const SummaryRequest& request) {
   table.legend =
       "-: undefined: a mean needs a run where the figure is a finite number, an interval two in each "
       "group; df where neither group varies";
-  for (const Difference& d :
-       compareRuns(figuresOf(request.runs), figuresOf(request.versus), request.confidence)) {
+  for (const Difference& d : compareRuns(request.runs, request.versus, request.confidence)) {
     table.rows.push_back({count(static_cast<double>(d.nA)), number(d.meanA), count(static_cast<double>(d.nB)),
                           number(d.meanB), number(d.diff), number(d.halfWidth), number(d.low), number(d.high),
                           number(d.df), flag(d.differs)});

@@ -11,17 +11,69 @@
 namespace tracestat {
 namespace {
 
-// A json string of text that holds no control byte, so that a quote and a
-// backslash are all that take a backslash: a run's file arrives escaped for
-// showing (cli/escape.h), which writes every control byte as letters, and
-// the keys and labels are the report's own.
+// The length of the well-formed UTF-8 sequence at the start of text, or 0:
+// no overlong form, no surrogate, nothing beyond U+10FFFF.
+std::size_t utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const auto within = [&](std::size_t i, unsigned low, unsigned high) {
+    return byte(i) >= low && byte(i) <= high;
+  };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return within(1, 0x80, 0xBF) ? 2 : 0;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return within(1, low, high) && within(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return within(1, low, high) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A character below U+10000 escaped by its code point, in four hex digits.
+void appendCodePointEscape(std::string& out, unsigned codePoint) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out += kHex[(codePoint >> shift) & 0xF];
+  }
+}
+
+// A json string of text as it is, so that a file's name joins back to the
+// file: a quote and a backslash after a backslash, every control character
+// (C0, DEL and C1) escaped by its code point, so that none reaches a
+// terminal, the rest of UTF-8 as it is, and each byte that is not part of
+// well-formed UTF-8, which a json string cannot hold, as U+FFFD.
 std::string jsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8Length(text.substr(i));
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (length == 0) {
+      appendCodePointEscape(quoted, 0xFFFD);
+      ++i;
+      continue;
     }
-    quoted += c;
+    const unsigned second = length == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (lead == '"' || lead == '\\') {
+      quoted += '\\';
+      quoted += text[i];
+    } else if (lead < 0x20 || lead == 0x7F) {
+      appendCodePointEscape(quoted, lead);
+    } else if (lead == 0xC2 && second < 0xA0) {
+      appendCodePointEscape(quoted, second);
+    } else {
+      quoted += text.substr(i, length);
+    }
+    i += length;
   }
   quoted += '"';
   return quoted;

@@ -2,6 +2,7 @@
 // their reports, in one table of every figure's mean and confidence interval.
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/version.h"
 #include "summary/formats.h"
 #include "summary/runs.h"
+#include "summary/stats.h"
 
 namespace {
 
@@ -41,8 +43,23 @@ std::string formatHelp() {
   return help;
 }
 
-// The message and the exit status for a file that gave no run.
-int complainOf(const tracestat::FileWithoutRun& file) {
+// A confidence level, already known to lie between 0 and 1, whose intervals
+// have a finite quantile: refused where (1 + C) / 2 rounds to 1.
+CLI::Validator finiteIntervals() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        double confidence = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), confidence);
+        return tracestat::intervalsAt(confidence)
+                   ? std::string()
+                   : "too close to 1: the interval would be infinite, not '" + text + "'";
+      },
+      "", "finite");
+}
+
+// The message and the exit status for a file that gave no run, or a
+// spoilt run kept.
+int complainOf(const tracestat::FileToTell& file) {
   using Outcome = tracestat::RunReading::Outcome;
   const tracestat::RunReading& reading = file.reading;
   if (reading.outcome == Outcome::openError) {
@@ -53,9 +70,14 @@ int complainOf(const tracestat::FileWithoutRun& file) {
     cli::complain(kTool, cli::cannotRead(file.file, reading.error));
     return cli::kTrouble;
   }
-  // An overflow, or neither a trace nor a report: the file is no run of the
-  // simulation, and the others still make a summary.
-  cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; left out");
+  if (file.kept) {
+    cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; kept (--keep-spoilt)");
+    return 0;
+  }
+  // Spoilt, an overflow, or neither a trace nor a report: the file is no
+  // sound run of the simulation, and the others still make a summary.
+  cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; left out" +
+                           (reading.outcome == Outcome::spoilt ? " (--keep-spoilt keeps it)" : ""));
   return kLeftOut;
 }
 
@@ -66,8 +88,8 @@ int main(int argc, char** argv) {
       "Reads many runs of one simulation, each from its trace (read exactly as tracestat reads it) or from "
       "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
       "deviation and the confidence interval of the mean; with --vs, the difference of two groups' "
-      "means.\nExit status: 0 every file summarised, 1 a file left out (no report, or neither a trace nor "
-      "a report), 2 a wrong option or a file that could not be read.");
+      "means.\nExit status: 0 every file summarised, 1 a file left out (no report, a spoilt run, or neither "
+      "a trace nor a report), 2 a wrong option, a file named twice or a file that could not be read.");
   cli::setUp(app, kTool);
   std::vector<std::string> files;
   std::vector<std::string> versus;
@@ -85,7 +107,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, kMaxJobs).description(""));
   app.add_option("--confidence", request.confidence, "confidence level of the intervals (default 0.95)")
       ->type_name("C")
-      ->check(cli::between(0.0, 1.0));
+      ->check(cli::between(0.0, 1.0))
+      ->check(finiteIntervals());
   app.add_option("--precision", request.precision,
                  "give the runs needed for a half-width of R times the mean")
       ->type_name("R")
@@ -95,6 +118,9 @@ int main(int argc, char** argv) {
   app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
+  bool keepSpoilt = false;
+  app.add_flag("--keep-spoilt", keepSpoilt,
+               "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
@@ -113,9 +139,14 @@ int main(int argc, char** argv) {
     cli::complain(kTool, "standard input (-) can be only one of the files (see --help)");
     return cli::kTrouble;
   }
+  if (const std::optional<tracestat::SameFile> same = tracestat::fileNamedTwice(files, versus)) {
+    cli::complain(kTool, cli::shownName(same->first) + " and " + cli::shownName(same->again) +
+                             " are one file: each run counts once (see --help)");
+    return cli::kTrouble;
+  }
 
   int status = 0;
-  for (const tracestat::FileWithoutRun& file : tracestat::readGroups(files, versus, jobs, request)) {
+  for (const tracestat::FileToTell& file : tracestat::readGroups(files, versus, jobs, keepSpoilt, request)) {
     status = std::max(status, complainOf(file));
   }
   std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);

@@ -4,6 +4,9 @@
 #include "summary/report_reader.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -41,13 +44,39 @@ const std::vector<LayoutLine>& layout() {
   return lines;
 }
 
-// A value exactly as the report writes it: a count, or a double ("nan" and
-// "inf" too); no blank and nothing else on the line.
-bool parseValue(std::string_view text, Figure& figure) {
+// A count as the report writes it: plain decimal digits, no sign, no
+// leading zero.
+bool parseCount(std::string_view text, std::int64_t& count) {
   const char* const end = text.data() + text.size();
-  const auto result = figure.isCount ? std::from_chars(text.data(), end, figure.count)
-                                     : std::from_chars(text.data(), end, figure.value);
-  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+  const auto result = std::from_chars(text.data(), end, count);
+  return result.ec == std::errc() && result.ptr == end && count >= 0 &&
+         (text.size() == 1 || text.front() != '0');
+}
+
+// Any other figure as the report writes it, with three decimals as printf's
+// "%.3f" gives them ("-0.000", "inf" and "-inf" too, and "nan" whatever the
+// sign): the text must be the one its value is written as, so that a second
+// spelling of a value ("1.00", "1e5", "+1.000", "0001.000", "-nan") is no
+// report tracestat wrote.
+bool parseNumber(std::string_view text, double& value) {
+  if (text == "nan") {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  const char* const end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end || std::isnan(value)) {
+    return false;
+  }
+  // The widest is the largest double: 309 digits, the point and three
+  // decimals, and a sign.
+  char written[320];
+  const auto back = std::to_chars(written, written + sizeof written, value, std::chars_format::fixed, 3);
+  return back.ec == std::errc() && std::string_view(written, back.ptr) == text;
+}
+
+bool parseValue(std::string_view text, Figure& figure) {
+  return figure.isCount ? parseCount(text, figure.count) : parseNumber(text, figure.value);
 }
 
 // A line of the layout in double quotes, for a message. Appended piece by
@@ -64,11 +93,16 @@ std::string quoted(std::string_view text) {
 
 ReportReader::ReportReader() : figures_(reportFigures(RunState{})) {}
 
-void ReportReader::line(std::string_view text) {
+void ReportReader::line(const LineText& line) {
   ++lineNumber_;
   if (!problem_.empty()) {
     return;
   }
+  if (line.nul || line.cut) {
+    fail(line.nul ? "a NUL byte in the line" : "a line longer than 1023 characters");
+    return;
+  }
+  const std::string_view text = line.text;
   if (lineNumber_ > layout().size()) {
     fail("more lines than the report's " + std::to_string(layout().size()));
     return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/line_reader.h"
 #include "core/report.h"
 
 namespace tracestat {
@@ -16,12 +17,14 @@ namespace tracestat {
 inline constexpr std::string_view kReportStart = "Vreme simulacije: ";
 
 // Takes a report's lines one by one and fills in its figures, or says at
-// which line it stops being one.
+// which line it stops being one. A line is taken only as printReport writes
+// it, each value in the one form it is written in, ended by a newline or a
+// carriage return and a newline.
 class ReportReader {
  public:
   ReportReader();
 
-  void line(std::string_view text);
+  void line(const LineText& line);
 
   // After the last line: whether the lines were a whole report, with every
   // figure in figures(); if not, problem() says why, for a message.

@@ -3,6 +3,9 @@
 // What one summary is asked to give: the runs of one group or of two, and
 // the figures wanted of them.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +15,29 @@
 
 namespace tracestat {
 
-// One run that went into the summary: its file, as shown (escaped), and its
-// figures.
+// One run's figures, in the report's order, as their values alone: the
+// names and labels are every run's, and kept with each of tens of thousands
+// of runs they would take 2 KB a run where the values take 232 bytes.
+class RunFigures {
+ public:
+  RunFigures() = default;
+  explicit RunFigures(const ReportFigures& figures);
+
+  // Figure i as reportFigures gave it, names and value.
+  Figure figure(std::size_t i) const;
+  // Figure i as a double, counts included.
+  double number(std::size_t i) const;
+
+ private:
+  // A count's integer, or the bits of any other figure's double.
+  std::array<std::uint64_t, kReportFigures> values_{};
+};
+
+// One run that went into the summary: its file, as named on the command
+// line (escaped only where it is shown to a person), and its figures.
 struct SummaryRun {
   std::string file;
-  ReportFigures figures;
+  RunFigures figures;
 };
 
 struct SummaryRequest {
@@ -35,8 +56,8 @@ template <class Visit>
 void forEachRunFigure(const SummaryRequest& request, Visit visit) {
   const auto group = [&](const std::vector<SummaryRun>& runs, std::string_view name) {
     for (const SummaryRun& run : runs) {
-      for (const Figure& figure : run.figures) {
-        visit(name, run, figure);
+      for (std::size_t i = 0; i < kReportFigures; ++i) {
+        visit(name, run, run.figures.figure(i));
       }
     }
   };

@@ -4,24 +4,32 @@
 #include "summary/runs.h"
 
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/escape.h"
 #include "core/trace_reader.h"
 #include "summary/report_reader.h"
+#include "summary/spoilt.h"
 
 namespace tracestat {
 namespace {
 
 // The sink for readLines: its first line tells a report from a trace; a
-// trace goes down tracestat's own road, guarded against an overflow.
+// trace goes down tracestat's own road, guarded against an overflow, and
+// says whether its end line came.
 class RunSink {
  public:
   explicit RunSink(RunState& state) : trace_(state) {}
@@ -29,24 +37,30 @@ class RunSink {
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
     if (kind_ == Kind::trace) [[likely]] {
-      trace_(text, scan);
+      EventSink<RunSink>{*this}(text, scan);
       return;
     }
     if (kind_ == Kind::unknown) {
       kind_ = text.text.starts_with(kReportStart) ? Kind::report : Kind::trace;
       if (kind_ == Kind::trace) {
-        trace_(text, scan);
+        EventSink<RunSink>{*this}(text, scan);
         return;
       }
     }
-    report_.line(text.text);
+    report_.line(text);
+  }
+
+  // EventSink's handler.
+  [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText& text) {
+    ended_ = ended_ || event == Event::vsim;
+    trace_.line(event, fields, text);
   }
 
   void finish(RunReading& reading, const RunState& state) {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
       if (report_.finish()) {
-        reading.figures = report_.figures();
+        take(reading, report_.figures(), spoiltFigures(report_.figures()));
       } else {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = report_.problem();
@@ -62,16 +76,105 @@ class RunSink {
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
     } else {
-      reading.figures = reportFigures(state);
+      const ReportFigures figures = reportFigures(state);
+      take(reading, figures, spoiltTrace(figures, ended_));
     }
   }
 
  private:
   enum class Kind : std::uint8_t { unknown, trace, report };
 
+  static void take(RunReading& reading, const ReportFigures& figures, std::optional<std::string> spoilt) {
+    reading.figures = RunFigures(figures);
+    if (spoilt) {
+      reading.outcome = RunReading::Outcome::spoilt;
+      reading.problem = "a spoilt run: " + *spoilt;
+    }
+  }
+
   Kind kind_ = Kind::unknown;
   GuardedRun trace_;
+  bool ended_ = false;
   ReportReader report_;
+};
+
+// Opens the files of many threads at once, within the process's limit of
+// descriptors: a thread that finds none left (EMFILE, ENFILE) waits until
+// another closes its file and tries again, so that a lower limit reads fewer
+// files at once and gives the same readings. Only when no thread held a file
+// as it tried can no wait free one, and the open fails.
+class DescriptorGate {
+ public:
+  // Like cli::openInput.
+  int open(const std::string& file) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      const std::uint64_t closes = closes_;
+      // Counted before it opens, so that a file being opened is never taken
+      // for none held.
+      ++holders_;
+      lock.unlock();
+      const int fd = cli::openInput(file);
+      const int error = errno;
+      lock.lock();
+      if (fd >= 0) {
+        return fd;
+      }
+      --holders_;
+      // A thread waiting for a holder to close may be waiting for this one.
+      changed_.notify_all();
+      if (error != EMFILE && error != ENFILE) {
+        errno = error;
+        return -1;
+      }
+      changed_.wait(lock, [&] { return closes_ != closes || holders_ == 0; });
+      if (closes_ == closes) {
+        errno = error;
+        return -1;
+      }
+    }
+  }
+
+  void close(int fd) {
+    cli::closeInput(fd);
+    const std::scoped_lock lock(mutex_);
+    --holders_;
+    ++closes_;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  unsigned holders_ = 0;      // threads opening or holding a file
+  std::uint64_t closes_ = 0;  // files closed so far
+};
+
+// Hands readings on in the files' order as they come in from the threads in
+// any: one that comes before its turn waits until every reading before it
+// has been handed on.
+class InFilesOrder {
+ public:
+  explicit InFilesOrder(const std::function<void(std::size_t, RunReading&&)>& take) : take_(take) {}
+
+  void hand(std::size_t file, RunReading&& reading) {
+    const std::scoped_lock lock(mutex_);
+    if (file != next_) {
+      waiting_.emplace(file, std::move(reading));
+      return;
+    }
+    take_(next_++, std::move(reading));
+    for (auto first = waiting_.begin(); first != waiting_.end() && first->first == next_;
+         first = waiting_.erase(first)) {
+      take_(next_++, std::move(first->second));
+    }
+  }
+
+ private:
+  const std::function<void(std::size_t, RunReading&&)>& take_;
+  std::mutex mutex_;
+  std::size_t next_ = 0;
+  std::map<std::size_t, RunReading> waiting_;
 };
 
 }  // namespace
@@ -89,19 +192,24 @@ RunReading readRun(int fd) {
   return reading;
 }
 
-std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned jobs) {
-  std::vector<RunReading> readings(files.size());
+void readRuns(const std::vector<std::string>& files, unsigned jobs,
+              const std::function<void(std::size_t, RunReading&&)>& take) {
+  InFilesOrder order(take);
+  DescriptorGate gate;
   std::atomic<std::size_t> next = 0;
   const auto work = [&] {
     for (std::size_t i = next++; i < files.size(); i = next++) {
-      const int fd = cli::openInput(files[i]);
+      const int fd = gate.open(files[i]);
       if (fd < 0) {
-        readings[i].outcome = RunReading::Outcome::openError;
-        readings[i].error = errno;
+        RunReading reading;
+        reading.outcome = RunReading::Outcome::openError;
+        reading.error = errno;
+        order.hand(i, std::move(reading));
         continue;
       }
-      readings[i] = readRun(fd);
-      cli::closeInput(fd);
+      RunReading reading = readRun(fd);
+      gate.close(fd);
+      order.hand(i, std::move(reading));
     }
   };
   {
@@ -121,7 +229,6 @@ std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned
     }
     work();
   }
-  return readings;
 }
 
 unsigned defaultJobs() {
@@ -132,22 +239,65 @@ unsigned defaultJobs() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
-                                       const std::vector<std::string>& versus, unsigned jobs,
-                                       SummaryRequest& request) {
-  std::vector<std::string> all = files;
-  all.insert(all.end(), versus.begin(), versus.end());
-  std::vector<RunReading> readings = readRuns(all, jobs);
-  request.compare = !versus.empty();
-  std::vector<FileWithoutRun> withoutRun;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (readings[i].outcome == RunReading::Outcome::run) {
-      (i < files.size() ? request.runs : request.versus).push_back({escaped(all[i]), readings[i].figures});
-    } else {
-      withoutRun.push_back({all[i], std::move(readings[i])});
+std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus) {
+  struct Named {
+    dev_t device;
+    ino_t inode;
+    std::size_t index;  // in files, then versus
+  };
+  const auto nameAt = [&](std::size_t i) -> const std::string& {
+    return i < files.size() ? files[i] : versus[i - files.size()];
+  };
+  std::vector<Named> named;
+  for (std::size_t i = 0; i < files.size() + versus.size(); ++i) {
+    const std::string& name = nameAt(i);
+    struct stat status {};
+    if ((name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.c_str(), &status)) == 0) {
+      named.push_back({status.st_dev, status.st_ino, i});
     }
   }
-  return withoutRun;
+  std::ranges::sort(named, {}, [](const Named& n) { return std::tuple(n.device, n.inode, n.index); });
+  // Of each file named more than once, its first name and its second; the
+  // second named earliest is the one to tell.
+  std::optional<std::pair<std::size_t, std::size_t>> twice;
+  for (std::size_t i = 1; i < named.size(); ++i) {
+    const Named& first = named[i - 1];
+    const Named& again = named[i];
+    const bool repeats = again.device == first.device && again.inode == first.inode &&
+                         (i < 2 || named[i - 2].device != first.device || named[i - 2].inode != first.inode);
+    if (repeats && (!twice || again.index < twice->second)) {
+      twice = {first.index, again.index};
+    }
+  }
+  if (!twice) {
+    return std::nullopt;
+  }
+  return SameFile{nameAt(twice->first), nameAt(twice->second)};
+}
+
+std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
+                                   const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
+                                   SummaryRequest& request) {
+  request.compare = !versus.empty();
+  std::vector<FileToTell> told;
+  const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs) {
+    // Room for every run at once: a vector that grows by doubling would for
+    // a moment hold up to three times as many.
+    runs.reserve(names.size());
+    readRuns(names, jobs, [&](std::size_t i, RunReading&& reading) {
+      const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
+      if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
+        runs.push_back({names[i], reading.figures});
+      }
+      if (reading.outcome != RunReading::Outcome::run) {
+        told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
+      }
+    });
+  };
+  group(files, request.runs);
+  group(versus, request.versus);
+  return told;
 }
 
 }  // namespace tracestat

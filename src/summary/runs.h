@@ -3,7 +3,10 @@
 // The runs of a summary, read from their files: each a trace or a report,
 // many files at once.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@ namespace tracestat {
 struct RunReading {
   enum class Outcome : std::uint8_t {
     run,        // figures holds the run's figures
+    spoilt,     // figures holds them, but problem says why they are no sound run's (summary/spoilt.h)
     overflow,   // a trace on which tracestat ends without a report, at line
     notARun,    // neither a trace nor a report
     readError,  // reading failed with errno error
@@ -24,9 +28,9 @@ struct RunReading {
   };
   Outcome outcome = Outcome::run;
   bool fromReport = false;
-  ReportFigures figures{};
+  RunFigures figures;
   std::uint64_t line = 0;  // overflow
-  std::string problem;     // overflow and notARun: why the file gives no run, for a message
+  std::string problem;     // spoilt, overflow and notARun: why the file gives no run, for a message
   int error = 0;           // readError and openError
 };
 
@@ -37,27 +41,48 @@ struct RunReading {
 RunReading readRun(int fd);
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
-// one thread a file; the readings come in the files' order.
-std::vector<RunReading> readRuns(const std::vector<std::string>& files, unsigned jobs);
+// one thread a file, fewer where the process runs out of descriptors, and
+// hands take each file's index and reading in the files' order, one at a
+// time, from whichever thread read it: a reading waits only for those
+// before it, so that no more readings than those waiting are kept at once.
+void readRuns(const std::vector<std::string>& files, unsigned jobs,
+              const std::function<void(std::size_t, RunReading&&)>& take);
 
 // The processors this process may run on: how many files to read at once
 // unless told.
 unsigned defaultJobs();
 
-// A file that gave the summary no run, as named on the command line, and
-// its reading, which says why.
-struct FileWithoutRun {
+// Two names on the command line of one file: the first of them, and the
+// one that names it again.
+struct SameFile {
+  std::string first;
+  std::string again;
+};
+
+// The first file named a second time among files and versus, in the order
+// named, "-" being the file standard input is open on. Files are the same
+// by device and inode, so that another path to one, a hard link or a
+// symbolic link is found too; a file that cannot be looked up is none
+// (reading it will say why).
+std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& versus);
+
+// A file to tell of on standard error, as named on the command line: one
+// that gave the summary no run, with its reading, which says why, or a
+// spoilt run that was kept.
+struct FileToTell {
   std::string file;
   RunReading reading;
+  bool kept = false;
 };
 
 // Reads the first group's files and the second's (versus), jobs at once,
-// into request's runs and versus, each run's file as shown (escaped); with
-// a second group named, the request compares the two, even where none of
-// its files gives a run. Returns the files that gave none, in the order
-// named, the first group's first.
-std::vector<FileWithoutRun> readGroups(const std::vector<std::string>& files,
-                                       const std::vector<std::string>& versus, unsigned jobs,
-                                       SummaryRequest& request);
+// into request's runs and versus, each run's file as named, a spoilt run
+// only with keepSpoilt; with a second group named, the request compares the
+// two, even where none of its files gives a run. Returns the files to tell
+// of, in the order named, the first group's first.
+std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
+                                   const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
+                                   SummaryRequest& request);
 
 }  // namespace tracestat

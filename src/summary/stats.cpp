@@ -3,26 +3,47 @@
 #include <algorithm>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tracestat {
 namespace {
 
+namespace policies = boost::math::policies;
+
+// Every error Boost.Math can find gives a value instead of an exception: an
+// overflow infinity, a domain or an evaluation error not-a-number, which
+// the summary shows as undefined.
+using QuantilePolicy = policies::policy<
+    policies::domain_error<policies::ignore_error>, policies::pole_error<policies::ignore_error>,
+    policies::overflow_error<policies::ignore_error>, policies::underflow_error<policies::ignore_error>,
+    policies::denorm_error<policies::ignore_error>, policies::evaluation_error<policies::ignore_error>,
+    policies::rounding_error<policies::ignore_error>,
+    policies::indeterminate_result_error<policies::ignore_error>>;
+
 std::optional<double> finiteOrNothing(double x) {
   return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
 }
 
-// The finite values and their moments. The mean and the sum of squares are
-// the corrected two-pass sums, which stay accurate where the values lie
-// close together, and come out the same whatever order the runs finished in
-// because the values keep the order of the files.
+// An order of doubles with -0 before +0, so that sorted values are one
+// sequence, bit for bit, whatever order they came in.
+bool before(double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); }
+
+// The moments of one figure's finite values, sorted so that they come out
+// the same bytes whatever order the files were named in, and computed on the
+// values scaled by 2^-exponent into [-1, 1], where no square overflows or
+// underflows however large or small the values are. A power of two scales
+// exactly, so in the usual range the figures are those of the values
+// themselves. The mean and the sum of squares are the corrected two-pass
+// sums, which stay accurate where the values lie close together.
 struct Moments {
   std::size_t n = 0;
   std::size_t undefined = 0;
-  double mean = 0.0;
-  double variance = 0.0;  // sample variance, for n >= 2
-  double min = 0.0;
-  double max = 0.0;
+  int exponent = 0;
+  double mean = 0.0;      // of the scaled values
+  double variance = 0.0;  // sample variance of the scaled values, for n >= 2
+  double min = 0.0;       // unscaled
+  double max = 0.0;       // unscaled
 };
 
 Moments moments(std::span<const double> values) {
@@ -37,6 +58,16 @@ Moments moments(std::span<const double> values) {
   m.undefined = values.size() - m.n;
   if (m.n == 0) {
     return m;
+  }
+  std::ranges::sort(finite, before);
+  m.min = finite.front();
+  m.max = finite.back();
+  const double largest = std::max(std::fabs(m.min), std::fabs(m.max));
+  if (largest != 0.0) {
+    std::frexp(largest, &m.exponent);
+  }
+  for (double& x : finite) {
+    x = std::ldexp(x, -m.exponent);
   }
   const auto count = static_cast<double>(m.n);
   double sum = 0.0;
@@ -54,28 +85,53 @@ Moments moments(std::span<const double> values) {
   if (m.n >= 2) {
     m.variance = std::max(0.0, squares - deviations * deviations / count) / (count - 1.0);
   }
-  const auto [low, high] = std::ranges::minmax(finite);
-  m.min = low;
-  m.max = high;
   return m;
 }
 
-std::vector<double> figureValues(std::span<const ReportFigures> runs, std::size_t figure) {
+std::vector<double> figureValues(std::span<const SummaryRun> runs, std::size_t figure) {
   std::vector<double> values;
   values.reserve(runs.size());
-  for (const ReportFigures& run : runs) {
-    values.push_back(run[figure].number());
+  for (const SummaryRun& run : runs) {
+    values.push_back(run.figures.number(figure));
   }
   return values;
 }
 
 double twoSidedQuantile(double confidence, double df) { return tQuantile((1.0 + confidence) / 2.0, df); }
 
+// The variance of a group's mean, variance / n, as a scaled value and the
+// power of two it is scaled by.
+struct ScaledVariance {
+  double value;
+  int exponent;
+};
+
+ScaledVariance meanVariance(const Moments& m) {
+  return {m.variance / static_cast<double>(m.n), 2 * m.exponent};
+}
+
+// The even exponent that takes the larger of two nonzero variances into
+// [1/4, 1): the sum of the two scaled by it, and its square, neither
+// overflow nor underflow, and its square root scales back exactly.
+int commonExponent(const ScaledVariance& a, const ScaledVariance& b) {
+  int exponent = std::numeric_limits<int>::min();
+  for (const ScaledVariance& v : {a, b}) {
+    if (v.value != 0.0) {
+      int own = 0;
+      std::frexp(v.value, &own);
+      exponent = std::max(exponent, own + v.exponent);
+    }
+  }
+  return exponent % 2 == 0 ? exponent : exponent + 1;
+}
+
 }  // namespace
 
 double tQuantile(double p, double df) {
-  return boost::math::quantile(boost::math::students_t_distribution<double>(df), p);
+  return boost::math::quantile(boost::math::students_t_distribution<double, QuantilePolicy>(df), p);
 }
+
+bool intervalsAt(double confidence) { return std::isfinite(twoSidedQuantile(confidence, 1.0)); }
 
 FigureSummary summarize(std::span<const double> values, double confidence, std::optional<double> precision) {
   const Moments m = moments(values);
@@ -85,24 +141,26 @@ FigureSummary summarize(std::span<const double> values, double confidence, std::
   if (m.n == 0) {
     return s;
   }
+  const auto unscaled = [&](double x) { return finiteOrNothing(std::ldexp(x, m.exponent)); };
   s.min = m.min;
   s.max = m.max;
-  s.mean = finiteOrNothing(m.mean);
+  s.mean = unscaled(m.mean);
   if (m.n < 2 || !s.mean) {
     return s;
   }
   const auto count = static_cast<double>(m.n);
-  s.sd = finiteOrNothing(std::sqrt(m.variance));
+  const double sd = std::sqrt(m.variance);
+  s.sd = unscaled(sd);
   if (!s.sd) {
     return s;
   }
-  const double h = twoSidedQuantile(confidence, count - 1.0) * *s.sd / std::sqrt(count);
-  s.halfWidth = finiteOrNothing(h);
+  const double h = twoSidedQuantile(confidence, count - 1.0) * sd / std::sqrt(count);
+  s.halfWidth = unscaled(h);
   if (!s.halfWidth) {
     return s;
   }
-  s.low = finiteOrNothing(m.mean - h);
-  s.high = finiteOrNothing(m.mean + h);
+  s.low = unscaled(m.mean - h);
+  s.high = unscaled(m.mean + h);
   if (precision && m.mean != 0.0) {
     const double ratio = h / (*precision * std::fabs(m.mean));
     const double needed = std::ceil(count * ratio * ratio);
@@ -118,33 +176,34 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   d.nA = ma.n;
   d.nB = mb.n;
   if (ma.n > 0) {
-    d.meanA = finiteOrNothing(ma.mean);
+    d.meanA = finiteOrNothing(std::ldexp(ma.mean, ma.exponent));
   }
   if (mb.n > 0) {
-    d.meanB = finiteOrNothing(mb.mean);
+    d.meanB = finiteOrNothing(std::ldexp(mb.mean, mb.exponent));
   }
   if (!d.meanA || !d.meanB) {
     return d;
   }
-  d.diff = finiteOrNothing(mb.mean - ma.mean);
-  if (ma.n < 2 || mb.n < 2) {
+  const int exponent = std::max(ma.exponent, mb.exponent);
+  d.diff = finiteOrNothing(std::ldexp(
+      std::ldexp(mb.mean, mb.exponent - exponent) - std::ldexp(ma.mean, ma.exponent - exponent), exponent));
+  if (ma.n < 2 || mb.n < 2 || !d.diff) {
     return d;
   }
-  const double va = ma.variance / static_cast<double>(ma.n);
-  const double vb = mb.variance / static_cast<double>(mb.n);
-  const double se = std::sqrt(va + vb);
-  if (!d.diff || !std::isfinite(se)) {
-    return d;
-  }
+  const ScaledVariance va = meanVariance(ma);
+  const ScaledVariance vb = meanVariance(mb);
   double h = 0.0;
-  if (se > 0.0) {
-    const double df = (va + vb) * (va + vb) /
-                      (va * va / static_cast<double>(ma.n - 1) + vb * vb / static_cast<double>(mb.n - 1));
+  if (va.value != 0.0 || vb.value != 0.0) {
+    const int common = commonExponent(va, vb);
+    const double sa = std::ldexp(va.value, va.exponent - common);
+    const double sb = std::ldexp(vb.value, vb.exponent - common);
+    const double df = (sa + sb) * (sa + sb) /
+                      (sa * sa / static_cast<double>(ma.n - 1) + sb * sb / static_cast<double>(mb.n - 1));
     d.df = finiteOrNothing(df);
     if (!d.df) {
       return d;
     }
-    h = twoSidedQuantile(confidence, df) * se;
+    h = std::ldexp(twoSidedQuantile(confidence, df) * std::sqrt(sa + sb), common / 2);
   }
   d.halfWidth = finiteOrNothing(h);
   if (!d.halfWidth) {
@@ -158,7 +217,7 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   return d;
 }
 
-std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, double confidence,
+std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<double> precision) {
   std::vector<FigureSummary> summaries;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
@@ -167,7 +226,7 @@ std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, do
   return summaries;
 }
 
-std::vector<Difference> compareRuns(std::span<const ReportFigures> a, std::span<const ReportFigures> b,
+std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
                                     double confidence) {
   std::vector<Difference> differences;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {

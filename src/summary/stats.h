@@ -5,13 +5,18 @@
 #include <span>
 #include <vector>
 
-#include "core/report.h"
+#include "summary/request.h"
 
 namespace tracestat {
 
 // The p-quantile of Student's t distribution with df degrees of freedom
-// (df > 0, not necessarily whole; 0 < p < 1).
+// (df > 0, not necessarily whole; 0 < p < 1). Never throws: an infinite
+// quantile (p 0 or 1) is an infinity, one that cannot be computed nan.
 double tQuantile(double p, double df);
+
+// Whether intervals at this confidence level have a finite quantile: not so
+// for a level so close to 1 that (1 + confidence) / 2 rounds to 1.
+bool intervalsAt(double confidence);
 
 // One figure over one group of runs. Only the runs where it is a finite
 // number count; every value that cannot be computed is left out.
@@ -27,7 +32,9 @@ struct FigureSummary {
 // Mean, sample standard deviation and the Student t interval for the mean
 // at the given confidence (0 < confidence < 1); with precision R, the
 // replications needed, max(n, ceil(n (h / (R |mean|))^2)). The interval
-// needs two finite values, the mean one.
+// needs two finite values, the mean one. The figures are the same bytes
+// whatever the values' order, and every one that is a finite double is
+// given, however large or small the values.
 FigureSummary summarize(std::span<const double> values, double confidence,
                         std::optional<double> precision = std::nullopt);
 
@@ -45,11 +52,11 @@ struct Difference {
 Difference compare(std::span<const double> a, std::span<const double> b, double confidence);
 
 // Every figure of the report over the runs, in the report's order.
-std::vector<FigureSummary> summarizeRuns(std::span<const ReportFigures> runs, double confidence,
+std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<double> precision = std::nullopt);
 
 // Every figure of the report compared between two groups of runs.
-std::vector<Difference> compareRuns(std::span<const ReportFigures> a, std::span<const ReportFigures> b,
+std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
                                     double confidence);
 
 }  // namespace tracestat

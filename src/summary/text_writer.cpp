@@ -1,11 +1,14 @@
 // The summary as text, for a person: a title saying what was computed, the
-// table grouped by the report's blocks under its labels, and with perRun
-// every run's figures as the report writes them.
+// table grouped by the report's blocks under the figures' names, and with
+// perRun every run's figures as the report writes them. The rows carry the
+// figures' names, not the report's labels, whose longest (66 characters)
+// would leave too little of a 100-column terminal for the numbers.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cli/escape.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "summary/figure_table.h"
@@ -15,27 +18,78 @@
 namespace tracestat {
 namespace {
 
+// The width the title, the legend and the usual figures' table keep within.
+constexpr std::size_t kTextWidth = 100;
+
 std::string runsText(std::size_t runs) { return std::to_string(runs) + (runs == 1 ? " run" : " runs"); }
 
-std::string textTitle(const SummaryRequest& request) {
+// Text as lines of at most kTextWidth characters, broken at blanks (a word
+// longer than that stands alone on its line), each line ended.
+std::string wrapped(std::string_view text) {
+  std::string out;
+  std::size_t lineStart = 0;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > kTextWidth) {
+      out += '\n';
+      lineStart = out.size();
+    } else if (out.size() > lineStart) {
+      out += ' ';
+    }
+    out += word;
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+  }
+  return out + '\n';
+}
+
+// The title's parts, written on one line joined by "; " where that fits in
+// kTextWidth, else each on lines of its own.
+std::vector<std::string> titleParts(const SummaryRequest& request) {
   const std::string confidence = shortestNumber(request.confidence);
   if (request.compare) {
-    return "group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()) +
-           "; diff is mean_b - mean_a, with its interval at confidence " + confidence + " (Welch)";
+    return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()),
+            "diff is mean_b - mean_a, with its interval at confidence " + confidence + " (Welch)"};
   }
-  std::string title =
-      runsText(request.runs.size()) + "; intervals for the mean at confidence " + confidence + " (Student t)";
+  std::vector<std::string> parts = {runsText(request.runs.size()) +
+                                    "; intervals for the mean at confidence " + confidence + " (Student t)"};
   if (request.precision) {
-    title += "; needed: runs for a half-width of " + shortestNumber(*request.precision) + " of the mean";
+    parts.push_back("needed: runs for a half-width of " + shortestNumber(*request.precision) +
+                    " of the mean");
   }
-  return title;
+  return parts;
 }
+
+std::string textTitle(const SummaryRequest& request) {
+  const std::vector<std::string> parts = titleParts(request);
+  std::string joined;
+  for (const std::string& part : parts) {
+    joined += (joined.empty() ? "" : "; ") + part;
+  }
+  if (joined.size() <= kTextWidth) {
+    return joined + '\n';
+  }
+  std::string lines;
+  for (const std::string& part : parts) {
+    lines += wrapped(part);
+  }
+  return lines;
+}
+
+// The interval's ends, which the text leaves to mean (or diff) plus and
+// minus half_width, so that a table of five-digit figures still fits in
+// kTextWidth; csv and json give them.
+bool shownInText(std::string_view field) { return field != "low" && field != "high"; }
 
 void writeFigures(std::ostream& out, const FigureTable& table) {
   const ReportFigures figures = reportFigures(RunState{});
   TextTable text(1);
   std::vector<std::string> header = {""};
-  header.insert(header.end(), table.fields.begin(), table.fields.end());
+  for (const std::string_view field : table.fields) {
+    if (shownInText(field)) {
+      header.emplace_back(field);
+    }
+  }
   text.addRow(std::move(header));
   bool undefinedSeen = false;
   std::string_view record = "";
@@ -44,20 +98,22 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
       record = figures[i].record;
       const auto block = std::ranges::find(kRecordInfo, record, &RecordInfo::key);
       text.addPlain("");
-      text.addPlain(blockHeading(static_cast<int>(block - kRecordInfo.begin())));
+      text.addPlain(std::string(record) + ": " + blockHeading(static_cast<int>(block - kRecordInfo.begin())));
     }
-    std::vector<std::string> cells = {std::string(labelOf(figures[i]))};
-    for (const Cell& cell : table.rows[i]) {
-      undefinedSeen = undefinedSeen || cell.kind == Cell::Kind::undefined;
-      cells.push_back(cellText(cell));
+    std::vector<std::string> cells = {std::string(figures[i].name)};
+    for (std::size_t field = 0; field < table.fields.size(); ++field) {
+      if (shownInText(table.fields[field])) {
+        const Cell& cell = table.rows[i][field];
+        undefinedSeen = undefinedSeen || cell.kind == Cell::Kind::undefined;
+        cells.push_back(cellText(cell));
+      }
     }
     text.addRow(std::move(cells));
   }
-  if (undefinedSeen) {
-    text.addPlain("");
-    text.addPlain(table.legend);
-  }
   text.write(out);
+  if (undefinedSeen) {
+    out << '\n' << wrapped(table.legend);
+  }
 }
 
 void writeRuns(std::ostream& out, const SummaryRequest& request) {
@@ -65,7 +121,7 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
   runs.addRow(request.compare ? std::vector<std::string>{"group", "file", "figure", "value"}
                               : std::vector<std::string>{"file", "figure", "value"});
   forEachRunFigure(request, [&](std::string_view group, const SummaryRun& run, const Figure& figure) {
-    std::vector<std::string> cells = {run.file, figure.key(), formatFigure(figure)};
+    std::vector<std::string> cells = {escaped(run.file), figure.key(), formatFigure(figure)};
     if (request.compare) {
       cells.insert(cells.begin(), std::string(group));
     }
@@ -78,7 +134,7 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
 }  // namespace
 
 void writeTextSummary(std::ostream& out, const SummaryRequest& request) {
-  out << textTitle(request) << "\n\n";
+  out << textTitle(request) << '\n';
   writeFigures(out, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -69,13 +71,15 @@ TEST(ReadRunTest, ATraceAloneGivesTheFiguresItsReportPrints) {
     const std::string report = reportOf(trace);
     const RunReading fromTrace = readText(trace);
     const RunReading fromReport = readText(report);
-    ASSERT_EQ(fromTrace.outcome, RunReading::Outcome::run);
-    ASSERT_EQ(fromReport.outcome, RunReading::Outcome::run) << fromReport.problem << "\n" << report;
+    // A run without an end line, or with more inside a service point than
+    // it has channels, is spoilt read either way.
+    ASSERT_NE(fromTrace.outcome, RunReading::Outcome::notARun) << fromTrace.problem;
+    ASSERT_EQ(fromReport.outcome, fromTrace.outcome) << fromReport.problem << "\n" << fromTrace.problem;
     EXPECT_FALSE(fromTrace.fromReport);
     EXPECT_TRUE(fromReport.fromReport);
     for (std::size_t f = 0; f < kReportFigures; ++f) {
-      const Figure& a = fromTrace.figures[f];
-      const Figure& b = fromReport.figures[f];
+      const Figure a = fromTrace.figures.figure(f);
+      const Figure b = fromReport.figures.figure(f);
       EXPECT_EQ(a.key(), b.key());
       EXPECT_EQ(formatFigure(a), formatFigure(b)) << a.key();
       if (std::isfinite(a.number())) {
@@ -94,7 +98,7 @@ TEST(ReadRunTest, AReportWithCrlfLineEndsIsRead) {
   }
   const RunReading reading = readText(crlf);
   ASSERT_EQ(reading.outcome, RunReading::Outcome::run) << reading.problem;
-  EXPECT_EQ(reading.figures[kReportFigures - 3].value, 2.0);  // resource_pak.mean_service
+  EXPECT_EQ(reading.figures.number(kReportFigures - 3), 2.0);  // resource_pak.mean_service
 }
 
 // A valid report with one line changed, and what the reading says of it.
@@ -118,6 +122,34 @@ TEST(ReadRunTest, AReportIsReadLineByLineAgainstTheLayout) {
       {"CountWithDecimals", "usao u red cekanja: 1\n", "usao u red cekanja: 1.0\n",
        "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
        "expected"},
+      {"NegativeValue", "Srednji broj entiteta u redu: 0.250", "Srednji broj entiteta u redu: -12.500", ""},
+      {"NegativeZero", "Srednji broj entiteta u redu: 0.250", "Srednji broj entiteta u redu: -0.000", ""},
+      {"ValueWithAnExponent", "Vreme simulacije: 4.000", "Vreme simulacije: 4e0",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueWithTwoDecimals", "Vreme simulacije: 4.000", "Vreme simulacije: 4.00",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueWithAPlus", "Vreme simulacije: 4.000", "Vreme simulacije: +4.000",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueWithALeadingZero", "Vreme simulacije: 4.000", "Vreme simulacije: 04.000",
+       "line 1: not a report tracestat wrote: \"Vreme simulacije: \" and a number expected"},
+      {"ValueNegativeNan", "Srednje vreme opsluge: nan", "Srednje vreme opsluge: -nan",
+       "line 35: not a report tracestat wrote: \"Srednje vreme opsluge: \" and a number expected"},
+      {"ValueInfinitySpelledOut", "Srednje vreme opsluge: nan", "Srednje vreme opsluge: infinity",
+       "line 35: not a report tracestat wrote: \"Srednje vreme opsluge: \" and a number expected"},
+      {"CountNegative", "usao u red cekanja: 1\n", "usao u red cekanja: -1\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"CountWithALeadingZero", "usao u red cekanja: 1\n", "usao u red cekanja: 01\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"CountWithAPlus", "usao u red cekanja: 1\n", "usao u red cekanja: +1\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"CountWithAnExponent", "usao u red cekanja: 1\n", "usao u red cekanja: 1e0\n",
+       "line 4: not a report tracestat wrote: \"Broj entiteta koji je usao u red cekanja: \" and a count "
+       "expected"},
+      {"NulAfterTheValue", "Iskoriscenost: 0.000\n\n", std::string("Iskoriscenost: 0.000\0 junk\n\n", 27),
+       "line 37: not a report tracestat wrote: a NUL byte in the line"},
       {"BlankAfterTheValue", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000 \n\n",
        "line 37: not a report tracestat wrote: \"Iskoriscenost: \" and a number expected"},
       {"MoreLines", "Iskoriscenost: 0.000\n\n", "Iskoriscenost: 0.000\n\n\n",
@@ -137,6 +169,33 @@ TEST(ReadRunTest, AReportIsReadLineByLineAgainstTheLayout) {
   }
 }
 
+TEST(ReadRunTest, AReportIsReadBackWhateverValuesItHolds) {
+  // Each value as the mean wait of queue_uni (one entity left), the mean
+  // content of queue_pak (over a time of 1) and the simulation time.
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  for (const double x :
+       {0.0, -0.0, 2.0625, 2.0635, 0.0005, -0.0004, -12.5, 1e300, -1e-300, 1e22, 123456789.0125,
+        std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::denorm_min(), kInf, -kInf, kNan, -kNan}) {
+    RunState state;
+    state.simTime = x;
+    state.queueUni.entries = 1;
+    state.queueUni.totalTime = x;
+    state.queuePak.area = x;
+    state.queuePak.endTime = 1.0;
+    std::ostringstream report;
+    printReport(report, state);
+    const RunReading reading = readText(report.str());
+    // Read whole, though some of these runs are spoilt.
+    ASSERT_NE(reading.outcome, RunReading::Outcome::notARun) << x << ": " << reading.problem;
+    const ReportFigures written = reportFigures(state);
+    for (std::size_t f = 0; f < kReportFigures; ++f) {
+      EXPECT_EQ(formatFigure(reading.figures.figure(f)), formatFigure(written[f])) << x;
+    }
+  }
+}
+
 TEST(ReadRunTest, AnOverflowIsToldWithItsLineAndTheProgramGoesOn) {
   std::string trace = "vsim,0,1\n";
   for (int i = 0; i < 21; ++i) {
@@ -152,8 +211,54 @@ TEST(ReadRunTest, AFileWithoutEventsIsNoRun) {
     const RunReading reading = readText(text);
     EXPECT_EQ(reading.outcome, RunReading::Outcome::notARun) << text;
   }
-  // An end line alone is a trace: the run of nothing.
-  EXPECT_EQ(readText("vsim\n").outcome, RunReading::Outcome::run);
+  // An end line alone is a trace: the run of nothing, which is spoilt.
+  EXPECT_EQ(readText("vsim\n").outcome, RunReading::Outcome::spoilt);
+}
+
+// A run read whole, and why it is spoilt; empty: sound.
+struct SpoiltCase {
+  const char* label;
+  std::string text;
+  std::string problem;
+};
+
+TEST(ReadRunTest, TellsASpoiltRunFromItsTraceAndFromItsReport) {
+  const std::string cut = "usal_pak,1,0\nizsal_pak,1,4\nusal_pak,2,4\n";
+  const std::string threeInside =
+      "usal_pak,1,0\nusal_pak,2,0\nusal_pak,3,0\nizsal_pak,1,1\nizsal_pak,2,1\nizsal_pak,3,1\nvsim,0,2\n";
+  const std::string threeInUni = "usal_uni,1,0\nusal_uni,2,0\nusal_uni,3,1\nvsim,0,2\n";
+  std::string busyReport = reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n");
+  busyReport.replace(busyReport.rfind("Srednji broj zauzetih kanala: 0.500"), 35,
+                     "Srednji broj zauzetih kanala: 1.500");
+  std::string overReport = reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n");
+  overReport.replace(overReport.rfind("Iskoriscenost: 0.500"), 20, "Iskoriscenost: 1.500");
+  const std::string nobody = "a spoilt run: no entity ever entered a queue or a service point";
+  const std::string neverEnded =
+      "a spoilt run: simulation time 0 with entities counted, as a run that never ended reports";
+  const std::vector<SpoiltCase> cases = {
+      {"Sound", "usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n", ""},
+      {"SoundReport", reportOf("usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n"), ""},
+      {"TwoInTheUniversalPoint", "usal_uni,1,0\nusal_uni,2,0\nvsim,0,2\n", ""},
+      {"NoEndLine", cut, "a spoilt run: no end line, so its simulation time was never set"},
+      {"ReportWithoutEndLine", reportOf(cut), neverEnded},
+      {"EndLineAtTime0", "usal_pak,1,0\nvsim,0,0\n", neverEnded},
+      {"EndLineAlone", "vsim,0,5\n", nobody},
+      {"LeavesAlone", "izsal_pak,1,1\nizred_uni,2,1\nvsim,0,5\n", nobody},
+      {"ReportOfAnEmptyTrace", reportOf(""), nobody},
+      {"ThreeInThePacketPoint", threeInside, "a spoilt run: resource_pak.max 3 above its 1 channel"},
+      {"ReportOfThreeInThePacketPoint", reportOf(threeInside),
+       "a spoilt run: resource_pak.max 3 above its 1 channel"},
+      {"ThreeInTheUniversalPoint", threeInUni, "a spoilt run: resource_uni.max 3 above its 2 channels"},
+      {"ReportWithMoreBusyChannels", busyReport,
+       "a spoilt run: resource_pak.mean_busy 1.500 above its 1 channel"},
+      {"ReportWithUtilisationAbove1", overReport, "a spoilt run: resource_pak.utilization 1.500 above 1"},
+  };
+  for (const SpoiltCase& c : cases) {
+    const RunReading reading = readText(c.text);
+    EXPECT_EQ(reading.problem, c.problem) << c.label;
+    EXPECT_EQ(reading.outcome, c.problem.empty() ? RunReading::Outcome::run : RunReading::Outcome::spoilt)
+        << c.label;
+  }
 }
 
 TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
@@ -168,16 +273,18 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
   }
   files.insert(files.begin() + 5, (folder / "missing").string());
   const auto summary = [&](unsigned jobs, const SummaryFormat& format) {
-    const std::vector<RunReading> readings = readRuns(files, jobs);
     SummaryRequest request;
     request.perRun = true;
     std::string outcomes;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      outcomes += std::to_string(static_cast<int>(readings[i].outcome));
-      if (readings[i].outcome == RunReading::Outcome::run) {
-        request.runs.push_back({files[i], readings[i].figures});
+    std::size_t expected = 0;
+    readRuns(files, jobs, [&](std::size_t i, RunReading&& reading) {
+      EXPECT_EQ(i, expected++);
+      outcomes += std::to_string(static_cast<int>(reading.outcome));
+      if (reading.outcome == RunReading::Outcome::run) {
+        request.runs.push_back({files[i], reading.figures});
       }
-    }
+    });
+    EXPECT_EQ(expected, files.size());
     std::ostringstream out;
     format.write(out, request);
     return outcomes + "\n" + out.str();
@@ -190,7 +297,47 @@ TEST(ReadRunsTest, OneJobAndEightGiveTheSameSummaryByteForByte) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
+TEST(FileNamedTwiceTest, FindsTheFirstFileNamedAgainByAnyName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("summary_twice_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string a = (folder / "a.trace").string();
+  const std::string b = (folder / "b.trace").string();
+  const std::string hard = (folder / "hard.trace").string();
+  const std::string soft = (folder / "soft.trace").string();
+  const std::string missing = (folder / "missing.trace").string();
+  std::ofstream(a) << "vsim,0,1\n";
+  std::ofstream(b) << "vsim,0,1\n";
+  std::filesystem::create_hard_link(a, hard);
+  std::filesystem::create_symlink(b, soft);
+  const std::string dotted = folder.string() + "/./a.trace";
+
+  struct Case {
+    const char* label;
+    std::vector<std::string> files, versus;
+    std::optional<SameFile> twice;
+  };
+  const std::vector<Case> cases = {
+      {"AllOthers", {a, b, missing}, {missing + "2"}, std::nullopt},
+      {"AnotherPath", {a, b, dotted}, {}, SameFile{a, dotted}},
+      {"HardLink", {hard, b, a}, {}, SameFile{hard, a}},
+      {"SymbolicLink", {a}, {soft, b}, SameFile{soft, b}},
+      {"InTheOtherGroup", {a, b}, {a}, SameFile{a, a}},
+      // The repeat named first is told, not the file named first.
+      {"FirstRepeat", {a, b, soft, hard}, {}, SameFile{b, soft}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SameFile> twice = fileNamedTwice(c.files, c.versus);
+    ASSERT_EQ(twice.has_value(), c.twice.has_value()) << c.label;
+    if (twice) {
+      EXPECT_EQ(twice->first, c.twice->first) << c.label;
+      EXPECT_EQ(twice->again, c.twice->again) << c.label;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ReadGroupsTest, PutsEachRunInItsGroupAsNamedAndTellsTheFilesWithoutOne) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("summary_groups_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
@@ -206,36 +353,58 @@ TEST(ReadGroupsTest, PutsEachRunInItsGroupAsShownAndTellsTheFilesWithoutOne) {
 
   SummaryRequest request;
   request.perRun = true;
-  const std::vector<FileWithoutRun> withoutRun = readGroups(files, versus, 3, request);
+  const std::vector<FileToTell> withoutRun = readGroups(files, versus, 3, false, request);
   EXPECT_TRUE(request.compare);
   ASSERT_EQ(request.runs.size(), 2u);
   ASSERT_EQ(request.versus.size(), 1u);
-  EXPECT_EQ(request.runs[1].file, folder.string() + "/b\\x01\\n\\\"c\\xC3\\xA9.trace");
-  const ReportFigures& figures = request.runs[1].figures;
-  EXPECT_EQ(std::ranges::find(figures, "resource_uni.mean_service", &Figure::key)->value, 2.0);
+  EXPECT_EQ(request.runs[1].file, odd);
+  const RunFigures& figures = request.runs[1].figures;
+  EXPECT_EQ(figures.figure(kReportFigures - 9).key(), "resource_uni.mean_service");
+  EXPECT_EQ(figures.number(kReportFigures - 9), 2.0);
   ASSERT_EQ(withoutRun.size(), 2u);
   EXPECT_EQ(withoutRun[0].file, missing);
   EXPECT_EQ(withoutRun[0].reading.outcome, RunReading::Outcome::openError);
   EXPECT_EQ(withoutRun[1].file, empty);
   EXPECT_EQ(withoutRun[1].reading.outcome, RunReading::Outcome::notARun);
 
-  // The escaped name leaves no control byte for json to escape: every line
-  // of its output is whole.
+  // Json carries the name itself, each control byte escaped: every line of
+  // its output is whole.
   std::ostringstream json;
   writeJsonSummary(json, request);
   const std::string text = json.str();
   EXPECT_EQ(
       std::ranges::count_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
       0);
-  EXPECT_NE(text.find("\"file\": \"" + folder.string() + "/b\\\\x01\\\\n\\\\\\\"c\\\\xC3\\\\xA9.trace\""),
+  EXPECT_NE(text.find("\"file\": \"" + folder.string() + "/b\\u0001\\u000a\\\"c\xC3\xA9.trace\""),
             std::string::npos)
       << text;
 
   // A second group named is compared even when none of its files gives a run.
   SummaryRequest alone;
-  EXPECT_EQ(readGroups({(folder / "a.trace").string()}, {missing}, 1, alone).size(), 1u);
+  EXPECT_EQ(readGroups({(folder / "a.trace").string()}, {missing}, 1, false, alone).size(), 1u);
   EXPECT_TRUE(alone.compare);
   EXPECT_TRUE(alone.versus.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ReadGroupsTest, LeavesASpoiltRunOutOrKeepsItAndTellsOfItEitherWay) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("summary_spoilt_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string sound = (folder / "sound.trace").string();
+  const std::string cut = (folder / "cut.trace").string();
+  std::ofstream(sound) << "usal_pak,1,0\nizsal_pak,1,2\nvsim,0,4\n";
+  std::ofstream(cut) << "usal_pak,1,0\nizsal_pak,1,4\nusal_pak,2,4\n";
+  for (const bool keep : {false, true}) {
+    SummaryRequest request;
+    const std::vector<FileToTell> told = readGroups({cut, sound}, {}, 2, keep, request);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file, cut);
+    EXPECT_EQ(told[0].kept, keep);
+    EXPECT_EQ(told[0].reading.outcome, RunReading::Outcome::spoilt);
+    ASSERT_EQ(request.runs.size(), keep ? 2u : 1u);
+    EXPECT_EQ(request.runs.back().file, sound);
+  }
   std::filesystem::remove_all(folder);
 }
 

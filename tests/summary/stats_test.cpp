@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace tracestat {
@@ -30,6 +34,24 @@ TEST(TQuantileTest, MatchesPublishedValues) {
   // Welch's degrees of freedom are seldom whole: between its neighbours.
   EXPECT_LT(tQuantile(0.975, 4.5), tQuantile(0.975, 4));
   EXPECT_GT(tQuantile(0.975, 4.5), tQuantile(0.975, 5));
+}
+
+TEST(TQuantileTest, GivesAValueWhereBoostWouldThrow) {
+  EXPECT_EQ(tQuantile(1.0, 3), kInf);
+  EXPECT_EQ(tQuantile(0.0, 3), -kInf);
+  EXPECT_TRUE(std::isnan(tQuantile(0.975, 0.0)));
+  EXPECT_TRUE(std::isnan(tQuantile(kNan, 3)));
+  EXPECT_TRUE(std::isnan(tQuantile(0.975, kNan)));
+}
+
+TEST(TQuantileTest, ConfidenceLevelsTooCloseTo1HaveNoIntervals) {
+  // (1 + C) / 2 rounds to 1 from the largest double below 1 down to
+  // 1 - 2^-53 * 3.
+  EXPECT_FALSE(intervalsAt(std::nextafter(1.0, 0.0)));
+  EXPECT_FALSE(intervalsAt(0.9999999999999999));
+  EXPECT_TRUE(intervalsAt(0.999999999999999));
+  EXPECT_TRUE(intervalsAt(0.95));
+  EXPECT_TRUE(intervalsAt(5e-324));
 }
 
 TEST(SummarizeTest, MeanDeviationAndStudentInterval) {
@@ -88,6 +110,71 @@ TEST(SummarizeTest, KeepsTheMeanOfValuesCloseTogetherExact) {
   EXPECT_NEAR(*close.sd, 0.1, 1e-6);
 }
 
+// Values whose squares overflow or underflow, and the figures they give:
+// the spread of {1, 2, 3} (sd 1) times a power of ten.
+struct ScaleCase {
+  const char* label;
+  double scale;
+};
+
+TEST(SummarizeTest, GivesTheFiguresOfHugeAndTinyValues) {
+  for (const ScaleCase& c : {ScaleCase{"Usual", 1.0}, ScaleCase{"SquaresOverflow", 1e200},
+                             ScaleCase{"NearTheLargestDouble", 2e307}, ScaleCase{"SquaresUnderflow", 1e-200},
+                             ScaleCase{"Subnormal", 1e-320}}) {
+    const std::vector<double> values = {2 * c.scale, 1 * c.scale, 3 * c.scale};
+    const FigureSummary s = summarize(values, 0.95, 0.1);
+    ASSERT_TRUE(s.mean && s.sd && s.halfWidth && s.low && s.high) << c.label;
+    EXPECT_NEAR(*s.mean / c.scale, 2.0, 1e-9) << c.label;
+    EXPECT_NEAR(*s.sd / c.scale, 1.0, c.scale < 1e-300 ? 1e-3 : 1e-12) << c.label;
+    EXPECT_NEAR(*s.halfWidth / c.scale, 4.302653 / std::sqrt(3.0), c.scale < 1e-300 ? 1e-3 : 1e-6) << c.label;
+    EXPECT_EQ(s.needed, 463.0) << c.label;
+  }
+  const FigureSummary largest = summarize(std::vector<double>{1e308, 1e308}, 0.95);
+  EXPECT_EQ(largest.mean, 1e308);
+  EXPECT_EQ(largest.sd, 0.0);
+  EXPECT_EQ(largest.high, 1e308);
+  // Only what is beyond the doubles is left undefined.
+  const FigureSummary beyond = summarize(std::vector<double>{-1.7e308, 1.7e308}, 0.95);
+  EXPECT_EQ(beyond.mean, 0.0);
+  EXPECT_FALSE(beyond.sd);
+}
+
+// The bytes of every figure of a summary and of a comparison, to compare
+// summaries of the same values in other orders.
+std::vector<std::uint64_t> bitsOf(const FigureSummary& s, const Difference& d) {
+  std::vector<std::uint64_t> bits = {s.n, s.undefined, d.nA, d.nB};
+  for (const std::optional<double>& x : {s.mean, s.sd, s.halfWidth, s.low, s.high, s.min, s.max, s.needed,
+                                         d.meanA, d.meanB, d.diff, d.halfWidth, d.low, d.high, d.df}) {
+    bits.push_back(x ? std::bit_cast<std::uint64_t>(*x) : 1);
+  }
+  bits.push_back(d.differs ? *d.differs : 2);
+  return bits;
+}
+
+TEST(SummarizeTest, GivesTheSameBytesWhateverTheValuesOrder) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-330, 308);
+  for (int round = 0; round < 20; ++round) {
+    // Values of every size, a zero of each sign, and a few undefined.
+    std::vector<double> values = {0.0, -0.0, kNan, kInf};
+    for (int i = 0; i < 30; ++i) {
+      values.push_back(
+          std::ldexp(mantissa(random), round % 2 == 0 ? exponent(random) : exponent(random) / 40));
+    }
+    const std::vector<double> other = {0.1, 0.2, 0.3, 0.1};
+    const std::vector<std::uint64_t> first =
+        bitsOf(summarize(values, 0.95, 0.05), compare(values, other, 0.95));
+    for (int shuffle = 0; shuffle < 10; ++shuffle) {
+      std::ranges::shuffle(values, random);
+      EXPECT_EQ(bitsOf(summarize(values, 0.95, 0.05), compare(values, other, 0.95)), first) << round;
+    }
+  }
+  // The zeros' signs too.
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*summarize(std::vector<double>{0.0, -0.0}, 0.95).min),
+            std::bit_cast<std::uint64_t>(*summarize(std::vector<double>{-0.0, 0.0}, 0.95).min));
+}
+
 TEST(SummarizeTest, ReplicationsNeededForARelativeHalfWidth) {
   // mean 2, sd 1, n 3: h = 4.302653 / sqrt(3) = 2.484138; 3 (h / 0.2)^2 = 462.9
   const FigureSummary s = summarize(std::vector<double>{1, 3, 2}, 0.95, 0.1);
@@ -141,6 +228,33 @@ TEST(CompareTest, GroupsThatDoNotVaryDifferExactly) {
   EXPECT_FALSE(differ.df);
   EXPECT_EQ(differ.differs, true);
   EXPECT_EQ(compare(std::vector<double>{2, 2}, std::vector<double>{2, 2}, 0.95).differs, false);
+}
+
+TEST(CompareTest, WeighsBothGroupsVariancesHoweverLargeOrSmall) {
+  // A difference of half the spread of a, which varies, from b, which does
+  // not: within the interval at every scale.
+  for (const double scale : {1.0, 1e200, 1e-170, 1e-320}) {
+    const Difference d = compare(std::vector<double>{1 * scale, 3 * scale},
+                                 std::vector<double>{2.5 * scale, 2.5 * scale}, 0.95);
+    ASSERT_TRUE(d.df && d.halfWidth) << scale;
+    EXPECT_NEAR(*d.df, 1.0, 1e-9) << scale;
+    EXPECT_NEAR(*d.halfWidth / scale, 12.706205, 1e-3) << scale;
+    EXPECT_EQ(d.differs, false) << scale;
+  }
+  // Groups far apart in size: the tiny group's spread counts beside the
+  // constant huge one's.
+  const Difference apart =
+      compare(std::vector<double>{1e-200, 3e-200}, std::vector<double>{1e200, 1e200}, 0.95);
+  EXPECT_EQ(apart.diff, 1e200);
+  ASSERT_TRUE(apart.df && apart.halfWidth);
+  EXPECT_NEAR(*apart.df, 1.0, 1e-9);
+  EXPECT_NEAR(*apart.halfWidth / 1e-200, 12.706205, 1e-3);
+  EXPECT_EQ(apart.differs, true);
+  // Means of opposite sign near the largest double differ by more than any
+  // double: the difference is undefined, the means are not.
+  const Difference beyond = compare(std::vector<double>{-1.7e308}, std::vector<double>{1.7e308}, 0.95);
+  EXPECT_EQ(beyond.meanA, -1.7e308);
+  EXPECT_FALSE(beyond.diff);
 }
 
 TEST(CompareTest, AGroupWithFewerThanTwoValuesGivesTheDifferenceWithoutInterval) {
