@@ -221,12 +221,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tracestat::RunReading reading = tracestat::readRun(in.fd());
   const tracestat::testing_support::MemoryInput printed(report);
   const tracestat::RunReading fromReport = tracestat::readRun(printed.fd());
-  require(fromReport.outcome == tracestat::RunReading::Outcome::run && fromReport.fromReport);
+  // A report is read whole, whether or not its run is spoilt.
+  using Outcome = tracestat::RunReading::Outcome;
+  const auto readWhole = [](const tracestat::RunReading& r) {
+    return r.outcome == Outcome::run || r.outcome == Outcome::spoilt;
+  };
+  require(readWhole(fromReport) && fromReport.fromReport);
   const tracestat::ReportFigures figures = tracestat::reportFigures(state);
   for (std::size_t i = 0; i < figures.size(); ++i) {
-    require(tracestat::formatFigure(fromReport.figures[i]) == tracestat::formatFigure(figures[i]));
-    if (reading.outcome == tracestat::RunReading::Outcome::run && !reading.fromReport) {
-      require(tracestat::formatFigure(reading.figures[i]) == tracestat::formatFigure(figures[i]));
+    require(tracestat::formatFigure(fromReport.figures.figure(i)) == tracestat::formatFigure(figures[i]));
+    if (readWhole(reading) && !reading.fromReport) {
+      require(tracestat::formatFigure(reading.figures.figure(i)) == tracestat::formatFigure(figures[i]));
     }
   }
   if (!reading.fromReport) {

@@ -71,8 +71,10 @@ template <LineScan kScan>
     using Readings = RegisterReadings<kScan>;
     // Times with an exponent, as %g writes large and small ones, are told
     // by one byte, so that the usual time pays for no more. The readings
-    // check the fields' sizes, which a missing second comma fails.
-    const bool scaled = (p[size - 4] | 0x20) == 'e';
+    // check the fields' sizes, which a missing second comma fails. A text
+    // shorter than four bytes looks into the padding before it, which is
+    // readable; the index is signed so that the address does not wrap.
+    const bool scaled = (p[static_cast<std::ptrdiff_t>(size) - 4] | 0x20) == 'e';
     if (scaled ? Readings::template inOneRegister<true>(p, size, c1, c2, line)
                : Readings::template inOneRegister<false>(p, size, c1, c2, line) ||
                      Readings::longTimeInOneRegister(p, size, c1, c2, line)) {
