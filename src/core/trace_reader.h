@@ -8,6 +8,7 @@
 #include "core/line_reader.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"
+#include "core/verdict.h"
 
 namespace tracestat {
 
@@ -83,6 +84,8 @@ class GuardedRun {
   std::uint64_t overflowLine() const noexcept { return overflowLine_; }
   // Lines up to that one, or all, whose name is an event.
   std::uint64_t events() const noexcept { return events_; }
+  // What the verdict needs of the lines read (see RunWatch).
+  const RunWatch& watch() const noexcept { return watch_; }
 
   // EventSink's handler.
   [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText& text) {
@@ -95,9 +98,13 @@ class GuardedRun {
       return;
     }
     events_ += event != Event::none ? 1 : 0;
-    if (applyEventUnlessFull(state_, event, fields.id, fields.time).effect == Effect::full) {
+    const EventOutcome outcome = applyEventUnlessFull(state_, event, fields.id, fields.time);
+    if (outcome.effect == Effect::full) {
       overflowLine_ = lines_;
+      watch_.overflow(lines_, outcome.record);
+      return;
     }
+    watch_.see(lines_, outcome, fields.time, state_);
   }
 
  private:
@@ -105,6 +112,7 @@ class GuardedRun {
   std::uint64_t lines_ = 0;
   std::uint64_t overflowLine_ = 0;
   std::uint64_t events_ = 0;
+  RunWatch watch_;
 };
 
 }  // namespace tracestat

@@ -1,0 +1,81 @@
+#include "core/verdict.h"
+
+#include <algorithm>
+
+#include "core/entity_list.h"
+#include "core/records.h"
+
+namespace tracestat {
+namespace {
+
+// The record a figure belongs to, as kRecordInfo lists it.
+const RecordInfo& recordOf(const Figure& figure) {
+  return *std::ranges::find(kRecordInfo, figure.record, &RecordInfo::key);
+}
+
+std::string channelsText(int channels) {
+  return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
+const RecordInfo& info(int record) { return kRecordInfo[static_cast<unsigned>(record)]; }
+
+}  // namespace
+
+std::optional<std::string> spoiltFigures(const ReportFigures& figures) {
+  const bool entered = std::ranges::any_of(
+      figures, [](const Figure& figure) { return figure.name == "entries" && figure.count > 0; });
+  if (!entered) {
+    return "no entity ever entered a queue or a service point";
+  }
+  if (figures.front().value == 0.0) {
+    return "simulation time 0 with entities counted, as a run that never ended reports";
+  }
+  for (const Figure& figure : figures) {
+    // 0 for the simulation time and the queues, which have no channels.
+    const int channels = figure.record.empty() ? 0 : recordOf(figure).channels;
+    if (channels == 0) {
+      continue;
+    }
+    if (figure.name == "utilization" && figure.value > 1.0) {
+      return figure.key() + " " + formatFigure(figure) + " above 1";
+    }
+    if ((figure.name == "mean_busy" || figure.name == "max") && figure.number() > channels) {
+      return figure.key() + " " + formatFigure(figure) + " above its " + channelsText(channels);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> RunWatch::faults(const ReportFigures& figures) const {
+  std::vector<std::string> faults;
+  if (overflowLine_ != 0) {
+    faults.push_back("line " + std::to_string(overflowLine_) + " would bring a " +
+                     std::to_string(EntityList::kCapacity + 1) + "st entity into the " +
+                     std::string(info(overflowRecord_).words) + ", where tracestat stops with \"" +
+                     std::string(kOverflowMessage) + "\" and writes no report");
+    return faults;
+  }
+  if (endLine_ == 0) {
+    // Without an end the figures' first reason would be the simulation time
+    // of 0 that this explains; no entry at all is still worth saying.
+    faults.emplace_back("no end line, so its simulation time was never set");
+    std::optional<std::string> reason = spoiltFigures(figures);
+    if (reason && reason->starts_with("no entity")) {
+      faults.push_back(std::move(*reason));
+    }
+  } else if (std::optional<std::string> reason = spoiltFigures(figures)) {
+    faults.push_back(std::move(*reason));
+  }
+  if (joinedLine_ != 0) {
+    faults.push_back("times start again at line " + std::to_string(joinedLine_) +
+                     ", below the end line's time before it: runs joined?");
+  }
+  if (overBusyLine_ != 0) {
+    faults.push_back("line " + std::to_string(overBusyLine_) + " puts more entities in the " +
+                     std::string(info(overBusyRecord_).words) + " than its " +
+                     channelsText(info(overBusyRecord_).channels));
+  }
+  return faults;
+}
+
+}  // namespace tracestat

@@ -1,0 +1,76 @@
+#pragma once
+
+// What every tool calls a spoilt run: a run whose report cannot describe one
+// run of the simulation, whatever else it says. The rules on a run's figures
+// hold for a report and for a trace alike; the rules on its lines need the
+// trace, read in the same pass by RunWatch.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/events.h"
+#include "core/report.h"
+#include "core/run_state.h"
+
+namespace tracestat {
+
+// Why a run with these figures is spoilt, or nothing: no entity ever entered
+// a queue or a service point; a simulation time of 0 with entities counted,
+// which is what a run that never ended reports; a utilisation above 1, or
+// more busy channels, on average or at most, than the service point has.
+std::optional<std::string> spoiltFigures(const ReportFigures& figures);
+
+// The facts of a trace's lines that the verdict needs, taken as the lines
+// are applied: whether and where the run ended, where times started again
+// below an end line's time (two runs joined), the first line that put more
+// entities in service than a point has channels, and an overflow.
+class RunWatch {
+ public:
+  // Line number line, whose event was applied to state with this outcome at
+  // time t.
+  void see(std::uint64_t line, const EventOutcome& outcome, double t, const RunState& state) {
+    if (outcome.effect == Effect::ended) {
+      endLine_ = endLine_ != 0 ? endLine_ : line;
+      endTime_ = t;
+      return;
+    }
+    if (outcome.effect == Effect::none) {
+      return;
+    }
+    if (endLine_ != 0 && joinedLine_ == 0 && t < endTime_) {
+      joinedLine_ = line;
+    }
+    if (outcome.effect == Effect::entered && overBusyLine_ == 0 && !isQueue(outcome.record) &&
+        recordAt(state, outcome.record).content >
+            kRecordInfo[static_cast<unsigned>(outcome.record)].channels) {
+      overBusyLine_ = line;
+      overBusyRecord_ = outcome.record;
+    }
+  }
+  // Line number line would have brought a 21st entity into record.
+  void overflow(std::uint64_t line, int record) {
+    overflowLine_ = line;
+    overflowRecord_ = record;
+  }
+
+  bool ended() const noexcept { return endLine_ != 0; }
+  std::uint64_t overflowLine() const noexcept { return overflowLine_; }
+
+  // Every reason the trace's run is spoilt, in this order: an overflow, no
+  // end line, the figures' reasons (spoiltFigures), runs joined, more
+  // entities in service than channels; empty for a sound run.
+  std::vector<std::string> faults(const ReportFigures& figures) const;
+
+ private:
+  std::uint64_t endLine_ = 0;
+  double endTime_ = 0.0;
+  std::uint64_t joinedLine_ = 0;
+  std::uint64_t overBusyLine_ = 0;
+  int overBusyRecord_ = 0;
+  std::uint64_t overflowLine_ = 0;
+  int overflowRecord_ = 0;
+};
+
+}  // namespace tracestat
