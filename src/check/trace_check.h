@@ -1,5 +1,8 @@
+// The checker of one trace: takes its lines from the reading road and hands
+// each to the first bytes' checks, the line checks and the run checks.
 #pragma once
 
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
@@ -11,6 +14,7 @@
 #include "check/run_checks.h"
 #include "core/event_names.h"
 #include "core/line_reader.h"
+#include "core/report.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"
 
@@ -19,36 +23,33 @@ namespace tracestat {
 // Checks a trace line by line as tracestat reads it, and writes what will
 // not mean what it seems to, one finding a line (see Findings), then the
 // verdict on the report tracestat will write. The one place where the
-// checker takes lines from the reading road: each goes through the first
-// bytes' checks, the line checks and the run checks in turn.
+// checker takes lines from the reading road.
 class TraceChecker {
  public:
   // Findings about the trace shown as fileName go to out.
   TraceChecker(std::ostream& out, std::string_view fileName, const CheckOptions& options = {});
 
   // Checks the next line of the trace, as readLines hands it out, then
-  // applies it. kScan says which instructions the reading may use, as in
-  // readLines. The usual line takes an inline road, like tracestat's.
+  // applies it, reading it once into its facts for every check. kScan says
+  // which instructions the reading may use, as in readLines.
   template <LineScan kScan = LineScan::portable>
-  [[gnu::always_inline]] void checkLine(const LineText& line) {
-    if (checkUsualLine<kScan>(line)) {
-      return;
-    }
+  void checkLine(const LineText& line) {
     findings_.atLine(findings_.line() + 1);
     if (run_.overflowLine() == 0) {
-      checkUnusualLine(line);
+      checkUnusualLine<kScan>(line);
     }
   }
   // The same for the usual line alone, an event with plain numbers and a
   // time that is neither zero (which might be an underflow) nor beyond a
   // double, which holds nothing to report on its own: returns false, having
-  // changed nothing, for any other line; readLines' fast road.
+  // changed nothing, for any other line. readLines' fast road, inline like
+  // tracestat's, which offers only whole lines shorter than its window.
   template <LineScan kScan = LineScan::portable>
   [[gnu::always_inline]] bool checkUsualLine(const LineText& line) {
     TraceLine fields;
     const Event event = findEvent<kScan>(line);
-    if (event == Event::none || line.cut || line.nul || run_.overflowLine() != 0 ||
-        !readUsualLine<kScan>(line, fields) || !std::isfinite(fields.time) || fields.time == 0.0) {
+    if (event == Event::none || run_.overflowLine() != 0 || !readUsualLine<kScan>(line, fields) ||
+        !std::isfinite(fields.time) || fields.time == 0.0) {
       return false;
     }
     findings_.atLine(findings_.line() + 1);
@@ -72,6 +73,7 @@ class TraceChecker {
   }
 
  private:
+  template <LineScan kScan>
   void checkUnusualLine(const LineText& line);
 
   Findings findings_;
