@@ -75,11 +75,11 @@ ByteMarks markWords(std::string_view text, std::size_t nameSize) {
 
 // markWords 32 bytes at a time.
 [[TRACESTAT_AVX2]] inline ByteMarks markWithAvx2(std::string_view text, std::size_t nameSize) {
-  const auto first = [](std::size_t count) { return count >= 32 ? ~0U : (1U << count) - 1; };
+  const auto firstBits = [](std::size_t count) { return count >= 32 ? ~0U : (1U << count) - 1; };
   ByteMarks marks;
   for (std::size_t at = 0; at < text.size(); at += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
-    const std::uint32_t inText = first(text.size() - at);
+    const std::uint32_t inText = firstBits(text.size() - at);
     marks.outsideAscii |= static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)) & inText;
     marks.returns |= bytesOf(bytes, '\r') & inText;
     if (at < nameSize) {
@@ -87,7 +87,7 @@ ByteMarks markWords(std::string_view text, std::size_t nameSize) {
       for (const Separator& separator : kSeparators) {
         separators |= bytesOf(bytes, separator.character);
       }
-      marks.separators |= separators & first(nameSize - at);
+      marks.separators |= separators & firstBits(nameSize - at);
     }
   }
   return marks;
@@ -320,10 +320,10 @@ constexpr std::size_t kLongestName = 9;
 }
 
 // The shape of a line that is no event, and for a name, what it is nearest to.
-[[gnu::always_inline]] inline void readName(LineFacts& facts, bool separators) {
+[[gnu::always_inline]] inline void readName(LineFacts& facts, std::string_view::const_iterator firstNonSpace,
+                                            bool separators) {
   const std::string_view name = facts.name;
-  if (const auto first = std::find_if_not(facts.text.begin(), facts.text.end(), isNumberSpace);
-      first != facts.text.end() && *first == '#') {
+  if (firstNonSpace != facts.text.end() && *firstNonSpace == '#') {
     facts.shape = LineShape::comment;
     return;
   }
@@ -424,11 +424,12 @@ template <LineScan kScan>
       }
     }
   }
+  const auto firstNonSpace = std::find_if_not(text.begin(), text.end(), isNumberSpace);
   if (facts.innerReturn) {
     facts.shape = LineShape::innerReturn;
   } else if (facts.event != Event::none) {
     facts.shape = LineShape::event;
-  } else if (!line.nul && !line.cut && std::all_of(text.begin(), text.end(), isNumberSpace)) {
+  } else if (!line.nul && !line.cut && firstNonSpace == text.end()) {
     facts.shape = LineShape::blank;
   } else if (facts.markedEvent != Event::none) {
     // After a byte-order mark the name the user sees may be an event, which
@@ -436,7 +437,7 @@ template <LineScan kScan>
     facts.shape = LineShape::markedEvent;
     facts.looksLike = facts.markedEvent;
   } else {
-    readName(facts, marks.separators != 0);
+    readName(facts, firstNonSpace, marks.separators != 0);
   }
   return facts;
 }

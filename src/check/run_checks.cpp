@@ -62,6 +62,17 @@ void RunChecks::reportBackwards(Findings& findings, double t) {
   }
 }
 
+void RunChecks::noteNonFinite(const Findings& findings, double t) {
+  // Not a number is no time to go back from.
+  if (!std::isnan(t)) {
+    lastTime_ = t;
+    lastTimeLine_ = findings.line();
+  }
+  if (facts_.firstNonFinite.line == 0) {
+    facts_.firstNonFinite = {findings.line(), findings.firstOnLine()};
+  }
+}
+
 void RunChecks::noteEnd(Findings& findings) {
   if (facts_.endLine != 0) {
     if (auto m = findings.open(FindingKind::secondEnd)) {
@@ -70,6 +81,7 @@ void RunChecks::noteEnd(Findings& findings) {
     }
   } else {
     facts_.endLine = findings.line();
+    afterEndToReport_ = true;
   }
   facts_.lastEnd = {findings.line(), findings.firstOnLine()};
   ++facts_.events;
@@ -77,7 +89,7 @@ void RunChecks::noteEnd(Findings& findings) {
 }
 
 void RunChecks::reportAfterEnd(Findings& findings) {
-  afterEndSeen_ = true;
+  afterEndToReport_ = false;
   if (auto m = findings.open(FindingKind::afterEnd)) {
     m << "an event after the end-of-run line on line " << facts_.endLine
       << ": tracestat still applies it, and every later one, to the closed records (reported once a file)";
@@ -117,10 +129,7 @@ void RunChecks::reportOverChannels(Findings& findings, Event event, EntityId id)
   }
 }
 
-void RunChecks::skipped(const Findings& findings, Event looksLike) {
-  if (looksLike == Event::none) {
-    return;
-  }
+void RunChecks::countSkipped(const Findings& findings, Event looksLike) {
   const LineCause cause{findings.line(), findings.firstOnLine()};
   if (++facts_.skippedLines == 1) {
     facts_.firstSkipped = cause;

@@ -2,14 +2,17 @@
 // what only the whole trace shows; the verdict on the report is verdict.h's.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "check/findings.h"
 #include "check/verdict.h"
 #include "core/events.h"
+#include "core/records.h"
 #include "core/report.h"
 #include "core/run_state.h"
 
@@ -17,22 +20,22 @@ namespace tracestat {
 
 class RunChecks {
  public:
-  // Checks the event of the current line against the run so far and applies
-  // it exactly as tracestat does, except that it stops applying at the first
-  // entity that would overflow a list (where tracestat ends without a report).
-  // timeText is the time as the line writes it. Inline: the reading loop
-  // calls it for every usual line, and what it reports is out of line.
+  // Checks the current line's event, never none, against the run so far
+  // and applies it exactly as tracestat does, except that it stops applying
+  // at the first entity that would overflow a list (where tracestat ends
+  // without a report). timeText is the time as the line writes it. Inline:
+  // the reading loop calls it for every usual line, and what it reports is
+  // out of line.
   [[gnu::always_inline]] void apply(Findings& findings, Event event, EntityId id, double t,
                                     std::string_view timeText) {
-    if (event == Event::none) {
-      return;
-    }
     ++facts_.eventLines;
     const int record = recordOf(event);
+    const ElementStats& stats = recordAt(state_, record);
+    // Where an entering entity already is, before it enters again: the
+    // list's count when it is not inside.
     const bool entering = isEnter(event);
-    // Where an entering entity is already inside, before it enters again.
-    const int inside = entering ? recordAt(state_, record).list.find(id) : 0;
-    const std::int64_t before = entering ? recordAt(state_, record).list.count : 0;
+    const int inside = entering ? stats.list.find(id) : 0;
+    const int before = entering ? stats.list.count : 0;
     const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
     if (outcome.effect == Effect::full) {
       reportOverflow(findings, event, id);
@@ -41,37 +44,47 @@ class RunChecks {
     if (t < lastTime_) {
       reportBackwards(findings, t);
     }
-    if (!std::isnan(t)) {
+    if (std::isfinite(t)) {
       lastTime_ = t;
       lastTimeLine_ = findings.line();
-    }
-    if (!std::isfinite(t) && facts_.firstNonFinite.line == 0) {
-      facts_.firstNonFinite = {findings.line(), findings.firstOnLine()};
+    } else {
+      noteNonFinite(findings, t);
     }
     if (outcome.effect == Effect::ended) {
       noteEnd(findings);
       return;
     }
-    if (facts_.endLine != 0 && !afterEndSeen_) {
+    if (afterEndToReport_) {
       reportAfterEnd(findings);
     }
-    if (inside != before) {
-      reportEnterInside(findings, event, id, inside);
-    } else if (outcome.effect == Effect::ignored) {
-      reportLeaveAbsent(findings, event, id);
-      return;
-    }
-    ++facts_.events;
-    if (outcome.effect == Effect::left && outcome.stay == 0.0 && isQueue(record)) {
-      noteZeroWait(findings, t, timeText);
-    }
-    if (entering && kRecordInfo[record].channels > 0 &&
-        recordAt(state_, record).content > kRecordInfo[record].channels) {
-      reportOverChannels(findings, event, id);
+    switch (outcome.effect) {
+      case Effect::entered:
+        if (inside != before) {
+          reportEnterInside(findings, event, id, inside);
+        }
+        ++facts_.events;
+        if (stats.content > kMostWithoutWarning[record]) {
+          reportOverChannels(findings, event, id);
+        }
+        return;
+      case Effect::left:
+        ++facts_.events;
+        if (outcome.stay == 0.0 && isQueue(record)) {
+          noteZeroWait(findings, t, timeText);
+        }
+        return;
+      default:  // ignored
+        reportLeaveAbsent(findings, event, id);
+        return;
     }
   }
-  // The current line looks like the event, but tracestat skips it.
-  void skipped(const Findings& findings, Event looksLike);
+  // The current line looks like the event, but tracestat skips it; none
+  // for a line that looks like no event.
+  void skipped(const Findings& findings, Event looksLike) {
+    if (looksLike != Event::none) {
+      countSkipped(findings, looksLike);
+    }
+  }
   // The checks that need the whole trace, the verdict on the report among
   // them; once, after the last line.
   void finish(Findings& findings);
@@ -90,8 +103,20 @@ class RunChecks {
   const std::bitset<kReportFigures>& explainedNans() const noexcept { return explainedNans_; }
 
  private:
+  // The most entities a record holds before one more is worth a warning:
+  // a service point's channels; a queue, which has none, holds any number.
+  static constexpr std::array<std::int64_t, kRecords> kMostWithoutWarning = [] {
+    std::array<std::int64_t, kRecords> most{};
+    for (int record = 0; record < kRecords; ++record) {
+      const int channels = kRecordInfo[record].channels;
+      most[record] = channels > 0 ? channels : std::numeric_limits<std::int64_t>::max();
+    }
+    return most;
+  }();
+
   [[gnu::cold, gnu::noinline]] void reportOverflow(Findings& findings, Event event, EntityId id);
   [[gnu::cold, gnu::noinline]] void reportBackwards(Findings& findings, double t);
+  [[gnu::cold, gnu::noinline]] void noteNonFinite(const Findings& findings, double t);
   void noteEnd(Findings& findings);
   [[gnu::cold, gnu::noinline]] void reportAfterEnd(Findings& findings);
   [[gnu::cold, gnu::noinline]] void reportEnterInside(Findings& findings, Event event, EntityId id,
@@ -99,13 +124,14 @@ class RunChecks {
   [[gnu::cold, gnu::noinline]] void reportLeaveAbsent(Findings& findings, Event event, EntityId id);
   void noteZeroWait(const Findings& findings, double t, std::string_view timeText);
   [[gnu::cold, gnu::noinline]] void reportOverChannels(Findings& findings, Event event, EntityId id);
+  void countSkipped(const Findings& findings, Event looksLike);
 
   RunState state_;
   RunFacts facts_;
   std::uint64_t overflowLine_ = 0;
   std::uint64_t lastTimeLine_ = 0;  // the event that set lastTime_
   double lastTime_ = 0.0;           // the latest event's time; the run starts at 0
-  bool afterEndSeen_ = false;
+  bool afterEndToReport_ = false;   // from the first end-of-run line to the first event after it
   // Waits of exactly 0 at times written too coarsely to tell events apart.
   std::uint64_t coarseZeroWaits_ = 0;
   std::uint64_t firstCoarseLine_ = 0;

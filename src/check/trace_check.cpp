@@ -75,7 +75,8 @@ struct CheckEachLine {
 
   template <LineScan kScan>
   [[gnu::always_inline]] bool fast(const LineText& line, std::integral_constant<LineScan, kScan>) const {
-    return checker.checkUsualLine<kScan>(line);
+    checker.checkShortLine<kScan>(line);
+    return true;
   }
 };
 

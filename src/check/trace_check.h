@@ -39,22 +39,23 @@ class TraceChecker {
       checkUnusualLine<kScan>(line);
     }
   }
-  // The same for the usual line alone, an event with plain numbers and a
-  // time that is neither zero (which might be an underflow) nor beyond a
-  // double, which holds nothing to report on its own: returns false, having
-  // changed nothing, for any other line. readLines' fast road, inline like
-  // tracestat's, which offers only whole lines shorter than its window.
+  // The same for a line of readLines' fast road, a whole line shorter than
+  // its window. The usual line, an event with plain numbers and a time that
+  // is neither zero (which might be an underflow) nor beyond a double, holds
+  // nothing to report on its own and takes an inline road, like tracestat's;
+  // any other goes to checkLine from here, which costs the reading less than
+  // leaving its road for it.
   template <LineScan kScan = LineScan::portable>
-  [[gnu::always_inline]] bool checkUsualLine(const LineText& line) {
+  [[gnu::always_inline]] void checkShortLine(const LineText& line) {
     TraceLine fields;
     const Event event = findEvent<kScan>(line);
     if (event == Event::none || run_.overflowLine() != 0 || !readUsualLine<kScan>(line, fields) ||
-        !std::isfinite(fields.time) || fields.time == 0.0) {
-      return false;
+        !std::isfinite(fields.time) || fields.time == 0.0) [[unlikely]] {
+      checkLine<kScan>(line);
+      return;
     }
     findings_.atLine(findings_.line() + 1);
     run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
-    return true;
   }
   // The checks that need the whole trace; call once, after the last line.
   void finish() { run_.finish(findings_); }
