@@ -390,8 +390,8 @@ bool oneEditApart(std::string_view a, std::string_view b) {
 namespace {
 
 template <LineScan kScan>
-[[gnu::always_inline]] inline LineFacts readWith(const LineText& line, bool firstLine) {
-  LineFacts facts(line, firstLine);
+[[gnu::always_inline]] inline LineFacts readWith(const LineText& line, Event event, bool firstLine) {
+  LineFacts facts(line, event, firstLine);
   std::string_view& text = facts.text;
   std::string_view& name = facts.name;
   if (firstLine && text.starts_with(kUtf8ByteOrderMark)) {
@@ -412,7 +412,6 @@ template <LineScan kScan>
   // not read yet, and the line gets its long-line warning.
   facts.cutOnlyReturn = line.cut && line.text.data()[line.text.size()] == '\r' &&
                         line.text.data()[line.text.size() + 1] == '\n';
-  facts.event = findEvent<kScan>(line);
   if (facts.event != Event::none) {
     EventFields& fields = facts.fields.emplace(EventFields{splitTraceLine(line.text), {}, {}});
     if (line.comma1 != line.text.size()) {
@@ -446,13 +445,13 @@ template <LineScan kScan>
 
 namespace detail {
 
-LineFacts readLineFactsPortable(const LineText& line, bool firstLine) {
-  return readWith<LineScan::portable>(line, firstLine);
+LineFacts readLineFactsPortable(const LineText& line, Event event, bool firstLine) {
+  return readWith<LineScan::portable>(line, event, firstLine);
 }
 
 #if defined(__x86_64__)
-[[TRACESTAT_AVX2]] LineFacts readLineFactsAvx2(const LineText& line, bool firstLine) {
-  return readWith<LineScan::avx2>(line, firstLine);
+[[TRACESTAT_AVX2]] LineFacts readLineFactsAvx2(const LineText& line, Event event, bool firstLine) {
+  return readWith<LineScan::avx2>(line, event, firstLine);
 }
 #endif
 

@@ -37,7 +37,7 @@ struct Separator {
 
 // How a field's number is written, as atoi or atof reads it.
 enum class NumberShape : std::uint8_t {
-  plain,        // digits, for a time with a point, a fraction and an exponent
+  plain,        // digits; for a time also a point, a fraction and an exponent
   missing,      // nothing but white space
   special,      // a time of inf or nan
   hexadecimal,  // a time of 0x..., which reads as its 0
@@ -51,8 +51,9 @@ struct NumberForm {
   std::string_view number;   // plain: from its sign to the end of its digits (and exponent)
   std::string_view rest;     // plain: the text after the number
   std::string_view wrapper;  // wrapped: the wrapping, such as np.float64
-  // Plain identifiers: the significant digits, and the value of at most
-  // eleven of them with the sign, which already lie beyond the 32-bit range.
+  // Plain identifiers: the significant digits, and the value, with its
+  // sign, of at most the first eleven, which already lie beyond the 32-bit
+  // range.
   std::size_t significantDigits = 0;
   std::int64_t value = 0;
   // Plain times.
@@ -84,9 +85,9 @@ struct EventFields {
 // One line, read once.
 struct LineFacts {
   // A line's facts before it is read: its text and name as readLines cut
-  // them.
-  LineFacts(const LineText& line, bool firstLine) noexcept
-      : line(line), text(line.text), name(line.name()), firstLine(firstLine) {}
+  // them, and its event.
+  LineFacts(const LineText& line, Event event, bool firstLine) noexcept
+      : line(line), text(line.text), name(line.name()), event(event), firstLine(firstLine) {}
 
   const LineText& line;             // as readLines handed it out
   std::string_view text;            // the text as it looks: without a byte-order mark on the first line
@@ -106,38 +107,39 @@ struct LineFacts {
   // a decimal comma in a line so separated, and, when unquoted is no event,
   // the nearest event name.
   const Separator* separator = nullptr;
-  std::string_view head{};
-  std::string_view unquoted{};
+  std::string_view head;
+  std::string_view unquoted;
   Event named = Event::none;
-  std::string_view decimalComma{};
-  Suggestion suggestion{};
+  std::string_view decimalComma;
+  Suggestion suggestion;
   // The event a skipped line looks like: misspelt, quoted, otherwise
   // separated or after the mark; none for every other line.
   Event looksLike = Event::none;
 };
 
-// Reads line, the first of its file when firstLine is set. The line is one
-// that readLines handed out, with the scan kScan: its bytes are read many
-// at a time, across the text's end, with the instructions the scan may use.
+// Reads line, whose event findEvent gave, the first of its file when
+// firstLine is set. The line is one that readLines handed out, with the scan
+// kScan: its bytes are read many at a time, across the text's end, with the
+// instructions the scan may use.
 template <LineScan kScan>
-LineFacts readLineFacts(const LineText& line, bool firstLine);
+LineFacts readLineFacts(const LineText& line, Event event, bool firstLine);
 
 // A function for each scan, so that the AVX2 one is built for AVX2 alone.
 namespace detail {
-LineFacts readLineFactsPortable(const LineText& line, bool firstLine);
+LineFacts readLineFactsPortable(const LineText& line, Event event, bool firstLine);
 #if defined(__x86_64__)
-LineFacts readLineFactsAvx2(const LineText& line, bool firstLine);
+LineFacts readLineFactsAvx2(const LineText& line, Event event, bool firstLine);
 #endif
 }  // namespace detail
 
 template <LineScan kScan>
-LineFacts readLineFacts(const LineText& line, bool firstLine) {
+LineFacts readLineFacts(const LineText& line, Event event, bool firstLine) {
 #if defined(__x86_64__)
   if constexpr (kScan == LineScan::avx2) {
-    return detail::readLineFactsAvx2(line, firstLine);
+    return detail::readLineFactsAvx2(line, event, firstLine);
   }
 #endif
-  return detail::readLineFactsPortable(line, firstLine);
+  return detail::readLineFactsPortable(line, event, firstLine);
 }
 
 }  // namespace tracestat

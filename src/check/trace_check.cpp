@@ -10,8 +10,8 @@ TraceChecker::TraceChecker(std::ostream& out, std::string_view fileName, const C
     : findings_(out, fileName, options) {}
 
 template <LineScan kScan>
-void TraceChecker::checkUnusualLine(const LineText& line) {
-  const LineFacts facts = readLineFacts<kScan>(line, findings_.line() == 1);
+void TraceChecker::checkUnusualLine(const LineText& line, Event event) {
+  const LineFacts facts = readLineFacts<kScan>(line, event, findings_.line() == 1);
   bool examine = true;
   if (facts.firstLine) {
     form_ = checkFirstBytes(findings_, facts);
@@ -31,6 +31,9 @@ void TraceChecker::checkUnusualLine(const LineText& line) {
     run_.apply(findings_, facts.event, fields.id, fields.time, fields.timeText);
   }
 }
+
+template void TraceChecker::checkUnusualLine<LineScan::portable>(const LineText& line, Event event);
+template void TraceChecker::checkUnusualLine<LineScan::avx2>(const LineText& line, Event event);
 
 void TraceChecker::writeSummary() {
   std::string text = "summary: ";

@@ -34,24 +34,21 @@ class TraceChecker {
   // which instructions the reading may use, as in readLines.
   template <LineScan kScan = LineScan::portable>
   void checkLine(const LineText& line) {
-    findings_.atLine(findings_.line() + 1);
-    if (run_.overflowLine() == 0) {
-      checkUnusualLine<kScan>(line);
-    }
+    checkLine<kScan>(line, findEvent<kScan>(line));
   }
   // The same for a line of readLines' fast road, a whole line shorter than
   // its window. The usual line, an event with plain numbers and a time that
   // is neither zero (which might be an underflow) nor beyond a double, holds
   // nothing to report on its own and takes an inline road, like tracestat's;
-  // any other goes to checkLine from here, which costs the reading less than
-  // leaving its road for it.
+  // any other goes on from here as in checkLine, which costs the reading
+  // less than leaving its road for it.
   template <LineScan kScan = LineScan::portable>
   [[gnu::always_inline]] void checkShortLine(const LineText& line) {
     TraceLine fields;
     const Event event = findEvent<kScan>(line);
     if (event == Event::none || run_.overflowLine() != 0 || !readUsualLine<kScan>(line, fields) ||
         !std::isfinite(fields.time) || fields.time == 0.0) [[unlikely]] {
-      checkLine<kScan>(line);
+      checkLine<kScan>(line, event);
       return;
     }
     findings_.atLine(findings_.line() + 1);
@@ -74,8 +71,16 @@ class TraceChecker {
   }
 
  private:
+  // checkLine for a line whose event findEvent gave.
   template <LineScan kScan>
-  void checkUnusualLine(const LineText& line);
+  void checkLine(const LineText& line, Event event) {
+    findings_.atLine(findings_.line() + 1);
+    if (run_.overflowLine() == 0) {
+      checkUnusualLine<kScan>(line, event);
+    }
+  }
+  template <LineScan kScan>
+  void checkUnusualLine(const LineText& line, Event event);
 
   Findings findings_;
   LineChecks lineChecks_;

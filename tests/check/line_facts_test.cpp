@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_names.h"
 #include "support/line_scans.h"
 
 namespace tracestat {
@@ -73,10 +74,11 @@ TEST(LineFactsTest, TellWhatALineIsAndWhichEventItLooksLike) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     const PaddedLine padded(c.text);
+    const Event event = findEvent(padded.line());
     for (const LineScan scan : availableLineScans()) {
       const LineFacts facts = scan == LineScan::avx2
-                                  ? readLineFacts<LineScan::avx2>(padded.line(), c.firstLine)
-                                  : readLineFacts<LineScan::portable>(padded.line(), c.firstLine);
+                                  ? readLineFacts<LineScan::avx2>(padded.line(), event, c.firstLine)
+                                  : readLineFacts<LineScan::portable>(padded.line(), event, c.firstLine);
       EXPECT_EQ(facts.shape, c.shape);
       EXPECT_EQ(facts.looksLike, c.looksLike);
       EXPECT_EQ(facts.nonAscii, c.nonAscii);
