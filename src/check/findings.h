@@ -69,8 +69,12 @@ inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(FindingKin
 
 struct KindInfo {
   FindingKind kind;
-  std::string_view tag;  // written between brackets at the end of its findings, and named in the options
-  Severity severity;  // of its findings; byte-order-mark and no-end have milder ones where they matter less
+  // Written between brackets at the end of its findings, and named in the
+  // options.
+  std::string_view tag;
+  // Of its findings; byte-order-mark and no-end have milder ones where they
+  // matter less.
+  Severity severity;
 };
 
 // One row a kind, in the kinds' order.
