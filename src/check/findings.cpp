@@ -1,3 +1,4 @@
+// The findings about one trace: how they are counted and written out.
 #include "check/findings.h"
 
 #include <algorithm>
@@ -8,18 +9,6 @@
 
 namespace tracestat {
 namespace {
-
-constexpr std::array<std::string_view, kFindingKinds> kKindTags{
-    "byte-order-mark", "utf-16",         "utf-32",         "binary",        "carriage-return",
-    "non-ascii",       "unknown-event",  "misspelt-event", "separator",     "quoted",
-    "header",          "comment",        "blank-line",     "missing-field", "no-number",
-    "wrapped-number",  "trailing-text",  "decimal-comma",  "third-comma",   "id-range",
-    "special-time",    "time-range",     "long-line",      "nul",           "leave-absent",
-    "enter-inside",    "time-backwards", "over-channels",  "overflow",      "after-end",
-    "second-end",      "no-end",         "inside-at-end",  "coarse-times",  "report-figure",
-    "empty-figure",    "zero-end-time",  "skipped-events", "small-times"};
-static_assert(std::ranges::none_of(kKindTags, [](std::string_view tag) { return tag.empty(); }),
-              "every kind has a tag");
 
 constexpr std::array<std::string_view, 3> kSeverityNames{"error", "warning", "note"};
 
@@ -32,14 +21,12 @@ constexpr std::size_t kMessageRoom = 4096;
 
 }  // namespace
 
-std::string_view kindTag(FindingKind kind) noexcept { return kKindTags[static_cast<std::size_t>(kind)]; }
-
 std::optional<FindingKind> kindOfTag(std::string_view tag) noexcept {
-  const auto found = std::find(kKindTags.begin(), kKindTags.end(), tag);
-  if (found == kKindTags.end()) {
+  const auto found = std::ranges::find(kKinds, tag, &KindInfo::tag);
+  if (found == kKinds.end()) {
     return std::nullopt;
   }
-  return static_cast<FindingKind>(found - kKindTags.begin());
+  return found->kind;
 }
 
 void appendCount(std::string& out, std::uint64_t count, std::string_view one, std::string_view many) {
@@ -53,27 +40,7 @@ Findings::Findings(std::ostream& out, std::string_view fileName, const CheckOpti
   message_.reserve(fileName_.size() + kMessageRoom);
 }
 
-Findings::Message Findings::open(FindingKind kind, Severity severity) {
-  const KindSetting setting = options_.kinds[index(kind)];
-  if (setting == KindSetting::off) {
-    return Message();
-  }
-  if (setting == KindSetting::error) {
-    severity = Severity::error;
-  }
-  const std::uint64_t seen = kindCounts_[index(kind)]++;
-  ++severityCounts_[index(severity)];
-  if (seen == 0) {
-    firstLines_[index(kind)] = line_;
-  }
-  if (lineOfLast_ != line_ || line_ == 0) {
-    lineOfLast_ = line_;
-    firstKindOfLast_ = kind;
-  }
-  if (options_.quiet || seen >= options_.maxPerKind) {
-    ++unshown_;
-    return Message();
-  }
+Findings::Message Findings::start(FindingKind kind, Severity severity) {
   message_ = fileName_;
   message_ += ':';
   if (line_ > 0) {
@@ -108,10 +75,7 @@ void Findings::write(std::string_view text) {
   out_.flush();
 }
 
-Findings::Message::~Message() {
-  if (findings_ == nullptr) {
-    return;
-  }
+void Findings::Message::write() {
   std::string& text = findings_->message_;
   text += " [";
   text += kindTag(kind_);

@@ -1,3 +1,5 @@
+// The findings about one trace: their kinds, each with its own row of facts,
+// their severities and counts, and how each is written out.
 #pragma once
 
 #include <array>
@@ -14,7 +16,8 @@ namespace tracestat {
 enum class Severity : std::uint8_t { error, warning, note };
 
 // What a finding is about. Each kind has its own tag in the output, its own
-// count for the per-kind limit and its own setting.
+// count for the per-kind limit and its own setting; kKinds holds what else
+// belongs to it.
 enum class FindingKind : std::uint8_t {
   // The bytes of the file.
   byteOrderMark,
@@ -64,8 +67,73 @@ enum class FindingKind : std::uint8_t {
 
 inline constexpr std::size_t kFindingKinds = static_cast<std::size_t>(FindingKind::smallTimes) + 1;
 
+struct KindInfo {
+  FindingKind kind;
+  // Written between brackets at the end of its findings, and named in the
+  // options.
+  std::string_view tag;
+  // Of its findings; byte-order-mark and no-end have milder ones where they
+  // matter less.
+  Severity severity;
+};
+
+// One row a kind, in the kinds' order.
+inline constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
+    {FindingKind::byteOrderMark, "byte-order-mark", Severity::error},
+    {FindingKind::utf16, "utf-16", Severity::error},
+    {FindingKind::utf32, "utf-32", Severity::error},
+    {FindingKind::binary, "binary", Severity::error},
+    {FindingKind::carriageReturn, "carriage-return", Severity::error},
+    {FindingKind::nonAscii, "non-ascii", Severity::warning},
+    {FindingKind::unknownEvent, "unknown-event", Severity::warning},
+    {FindingKind::misspeltEvent, "misspelt-event", Severity::error},
+    {FindingKind::separator, "separator", Severity::error},
+    {FindingKind::quoted, "quoted", Severity::error},
+    {FindingKind::header, "header", Severity::note},
+    {FindingKind::comment, "comment", Severity::note},
+    {FindingKind::blankLine, "blank-line", Severity::note},
+    {FindingKind::missingField, "missing-field", Severity::warning},
+    {FindingKind::noNumber, "no-number", Severity::warning},
+    {FindingKind::wrappedNumber, "wrapped-number", Severity::error},
+    {FindingKind::trailingText, "trailing-text", Severity::warning},
+    {FindingKind::decimalComma, "decimal-comma", Severity::error},
+    {FindingKind::thirdComma, "third-comma", Severity::warning},
+    {FindingKind::idRange, "id-range", Severity::warning},
+    {FindingKind::specialTime, "special-time", Severity::warning},
+    {FindingKind::timeRange, "time-range", Severity::warning},
+    {FindingKind::longLine, "long-line", Severity::warning},
+    {FindingKind::nul, "nul", Severity::warning},
+    {FindingKind::leaveAbsent, "leave-absent", Severity::warning},
+    {FindingKind::enterInside, "enter-inside", Severity::warning},
+    {FindingKind::timeBackwards, "time-backwards", Severity::warning},
+    {FindingKind::overChannels, "over-channels", Severity::warning},
+    {FindingKind::overflow, "overflow", Severity::error},
+    {FindingKind::afterEnd, "after-end", Severity::warning},
+    {FindingKind::secondEnd, "second-end", Severity::warning},
+    {FindingKind::noEnd, "no-end", Severity::error},
+    {FindingKind::insideAtEnd, "inside-at-end", Severity::note},
+    {FindingKind::coarseTimes, "coarse-times", Severity::warning},
+    {FindingKind::reportFigure, "report-figure", Severity::error},
+    {FindingKind::emptyFigure, "empty-figure", Severity::note},
+    {FindingKind::zeroEndTime, "zero-end-time", Severity::error},
+    {FindingKind::skippedEvents, "skipped-events", Severity::error},
+    {FindingKind::smallTimes, "small-times", Severity::warning},
+}};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kKinds.size(); ++i) {
+        if (kKinds[i].kind != static_cast<FindingKind>(i) || kKinds[i].tag.empty()) {
+          return false;
+        }
+      }
+      return true;
+    }(),
+    "each kind's row is at its place, with a tag");
+
+constexpr const KindInfo& kindInfo(FindingKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+
 // The tag written between brackets at the end of a finding of this kind.
-std::string_view kindTag(FindingKind kind) noexcept;
+constexpr std::string_view kindTag(FindingKind kind) noexcept { return kindInfo(kind).tag; }
 // The kind with this tag, if any.
 std::optional<FindingKind> kindOfTag(std::string_view tag) noexcept;
 
@@ -121,8 +189,12 @@ class Findings {
   void atLine(std::uint64_t line) noexcept { line_ = line; }
   std::uint64_t line() const noexcept { return line_; }
 
-  // Counts a finding of the kind on the current line and opens its message,
-  // or gives an empty message when it is not to be printed.
+  // Counts a finding of the kind on the current line, with the kind's
+  // severity, and opens its message, or gives an empty message when it is
+  // not to be printed.
+  Message open(FindingKind kind);
+  // The same with another severity, for the findings that matter less than
+  // their kind's usual ones.
   Message open(FindingKind kind, Severity severity);
 
   // Findings of a severity, printed or not.
@@ -146,6 +218,8 @@ class Findings {
   static constexpr std::size_t index(Enum value) {
     return static_cast<std::size_t>(value);
   }
+  // Opens the message of a finding to print.
+  Message start(FindingKind kind, Severity severity);
   void write(std::string_view text);
 
   std::ostream& out_;
@@ -169,7 +243,11 @@ class Findings::Message {
   Message(Findings& findings, FindingKind kind) : findings_(&findings), kind_(kind) {}
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
-  ~Message();
+  ~Message() {
+    if (findings_ != nullptr) {
+      write();
+    }
+  }
 
   explicit operator bool() const { return findings_ != nullptr; }
 
@@ -190,8 +268,38 @@ class Findings::Message {
   Message& operator<<(SeeFinding see);
 
  private:
+  void write();
+
   Findings* findings_ = nullptr;
   FindingKind kind_ = FindingKind::byteOrderMark;
 };
+
+// Inline: a line's checks open a finding for every unusual line, and most
+// findings are only counted.
+inline Findings::Message Findings::open(FindingKind kind, Severity severity) {
+  const KindSetting setting = options_.kinds[index(kind)];
+  if (setting == KindSetting::off) {
+    return Message();
+  }
+  if (setting == KindSetting::error) {
+    severity = Severity::error;
+  }
+  const std::uint64_t seen = kindCounts_[index(kind)]++;
+  ++severityCounts_[index(severity)];
+  if (seen == 0) {
+    firstLines_[index(kind)] = line_;
+  }
+  if (lineOfLast_ != line_ || line_ == 0) {
+    lineOfLast_ = line_;
+    firstKindOfLast_ = kind;
+  }
+  if (options_.quiet || seen >= options_.maxPerKind) {
+    ++unshown_;
+    return Message();
+  }
+  return start(kind, severity);
+}
+
+inline Findings::Message Findings::open(FindingKind kind) { return open(kind, kindInfo(kind).severity); }
 
 }  // namespace tracestat

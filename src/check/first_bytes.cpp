@@ -1,3 +1,4 @@
+// What the first bytes of a file say it holds.
 #include "check/first_bytes.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ constexpr Magic kMagics[] = {
 };
 
 FileForm wideText(Findings& findings, FindingKind kind, std::string_view why, std::string_view from) {
-  if (auto m = findings.open(kind, Severity::error)) {
+  if (auto m = findings.open(kind)) {
     m << "the file looks like " << (kind == FindingKind::utf32 ? "UTF-32" : "UTF-16") << " text (" << why
       << "): tracestat reads no event from it; convert it first, e.g. with iconv -f " << from << " -t UTF-8";
   }
@@ -40,13 +41,15 @@ FileForm wideText(Findings& findings, FindingKind kind, std::string_view why, st
 
 }  // namespace
 
-FileForm checkFirstBytes(Findings& findings, std::string_view text, bool nul, Event markedEvent) {
+FileForm checkFirstBytes(Findings& findings, const LineFacts& firstLine) {
+  const std::string_view text = firstLine.line.text;
+  const bool nul = firstLine.line.nul;
   if (text.starts_with(kUtf8ByteOrderMark)) {
-    if (markedEvent != Event::none) {
-      if (auto m = findings.open(FindingKind::byteOrderMark, Severity::error)) {
+    if (firstLine.markedEvent != Event::none) {
+      if (auto m = findings.open(FindingKind::byteOrderMark)) {
         m << "the file starts with a UTF-8 byte-order mark, which tracestat reads as part of the first name: "
              "the "
-          << Quoted{kEventNames[static_cast<std::size_t>(markedEvent)]}
+          << Quoted{kEventNames[static_cast<std::size_t>(firstLine.markedEvent)]}
           << " event on this line is skipped; save the file without the mark";
       }
     } else if (auto m = findings.open(FindingKind::byteOrderMark, Severity::warning)) {
@@ -66,7 +69,7 @@ FileForm checkFirstBytes(Findings& findings, std::string_view text, bool nul, Ev
   }
   for (const Magic& magic : kMagics) {
     if (text.starts_with(magic.bytes)) {
-      if (auto m = findings.open(FindingKind::binary, Severity::error)) {
+      if (auto m = findings.open(FindingKind::binary)) {
         m << "the file is " << magic.what << ", not a text trace: tracestat finds no event in it; "
           << magic.advice;
       }
@@ -74,14 +77,14 @@ FileForm checkFirstBytes(Findings& findings, std::string_view text, bool nul, Ev
     }
   }
   if (nul && text.empty()) {
-    if (auto m = findings.open(FindingKind::binary, Severity::error)) {
+    if (auto m = findings.open(FindingKind::binary)) {
       m << "the file looks like binary data, not a text trace (it starts with a NUL byte): its lines are not "
            "examined further; give it the trace as text";
     }
     return FileForm::binary;
   }
   if (const auto control = std::find_if(text.begin(), text.end(), isControl); control != text.end()) {
-    if (auto m = findings.open(FindingKind::binary, Severity::error)) {
+    if (auto m = findings.open(FindingKind::binary)) {
       m << "the file looks like binary data, not a text trace (control byte "
         << Quoted{std::string_view(control, 1)}
         << " in its first line): its lines are not examined further; give it the trace as text";

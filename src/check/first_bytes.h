@@ -1,14 +1,14 @@
+// What the first bytes of a file say it holds: text, wide text or no text at
+// all, and the findings that say so.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "check/findings.h"
-#include "core/event_names.h"
+#include "check/line_facts.h"
 
 namespace tracestat {
-
-inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // What the first bytes of a file say it holds.
 enum class FileForm : std::uint8_t {
@@ -18,9 +18,7 @@ enum class FileForm : std::uint8_t {
 };
 
 // The findings about the whole file that its first line's bytes give, and the
-// file's form. text is the first line's text as tracestat reads it, nul tells
-// whether a NUL ended it, and markedEvent is the event that the text after a
-// UTF-8 byte-order mark names (none when there is no mark or no event).
-FileForm checkFirstBytes(Findings& findings, std::string_view text, bool nul, Event markedEvent);
+// file's form.
+FileForm checkFirstBytes(Findings& findings, const LineFacts& firstLine);
 
 }  // namespace tracestat

@@ -1,29 +1,90 @@
+// The checks of the run as tracestat counts it, event after event, and of
+// what only the whole trace shows; the verdict on the report is verdict.h's.
 #pragma once
 
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstdint>
-#include <optional>
-#include <string>
+#include <limits>
+#include <string_view>
 
 #include "check/findings.h"
-#include "core/event_names.h"
+#include "check/verdict.h"
+#include "core/events.h"
+#include "core/records.h"
 #include "core/report.h"
 #include "core/run_state.h"
 
 namespace tracestat {
 
-// The checks of the run as tracestat counts it, line after line, and at the
-// end the verdict on the report that tracestat will write from it.
 class RunChecks {
  public:
-  // Checks the event of the current line against the run so far and applies
-  // it exactly as tracestat does, except that it stops applying at the first
-  // entity that would overflow a list (where tracestat ends without a report).
-  // timeText is the time as the line writes it.
-  void apply(Findings& findings, Event event, EntityId id, double t, std::string_view timeText);
-  // The current line looks like the event, but tracestat skips it.
-  void skipped(const Findings& findings, Event looksLike);
+  // Checks the current line's event, never none, against the run so far
+  // and applies it exactly as tracestat does, except that it stops applying
+  // at the first entity that would overflow a list (where tracestat ends
+  // without a report). timeText is the time as the line writes it. Inline:
+  // the reading loop calls it for every usual line, and what it reports is
+  // out of line.
+  [[gnu::always_inline]] void apply(Findings& findings, Event event, EntityId id, double t,
+                                    std::string_view timeText) {
+    ++facts_.eventLines;
+    const int record = recordOf(event);
+    const ElementStats& stats = recordAt(state_, record);
+    // Where an entering entity already is, before it enters again: the
+    // list's count when it is not inside.
+    const bool entering = isEnter(event);
+    const int inside = entering ? stats.list.find(id) : 0;
+    const int before = entering ? stats.list.count : 0;
+    const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+    if (outcome.effect == Effect::full) {
+      reportOverflow(findings, event, id);
+      return;
+    }
+    if (t < lastTime_) {
+      reportBackwards(findings, t);
+    }
+    if (std::isfinite(t)) {
+      lastTime_ = t;
+      lastTimeLine_ = findings.line();
+    } else {
+      noteNonFinite(findings, t);
+    }
+    if (outcome.effect == Effect::ended) {
+      noteEnd(findings);
+      return;
+    }
+    if (afterEndToReport_) {
+      reportAfterEnd(findings);
+    }
+    switch (outcome.effect) {
+      case Effect::entered:
+        if (inside != before) {
+          reportEnterInside(findings, event, id, inside);
+        }
+        ++facts_.events;
+        if (stats.content > kMostWithoutWarning[record]) {
+          reportOverChannels(findings, event, id);
+        }
+        return;
+      case Effect::left:
+        ++facts_.events;
+        if (outcome.stay == 0.0 && isQueue(record)) {
+          noteZeroWait(findings, t, timeText);
+        }
+        return;
+      default:  // ignored
+        reportLeaveAbsent(findings, event, id);
+        return;
+    }
+  }
+  // The current line looks like the event, but tracestat skips it; none
+  // for a line that looks like no event.
+  void skipped(const Findings& findings, Event looksLike) {
+    if (looksLike != Event::none) {
+      countSkipped(findings, looksLike);
+    }
+  }
   // The checks that need the whole trace, the verdict on the report among
   // them; once, after the last line.
   void finish(Findings& findings);
@@ -34,7 +95,7 @@ class RunChecks {
   // The most entities that were inside the record at once.
   std::int64_t mostInside(int record) const noexcept { return recordAt(state_, record).maxContent; }
   // Events that changed the run.
-  std::uint64_t events() const noexcept { return events_; }
+  std::uint64_t events() const noexcept { return facts_.events; }
   // The line whose entity would have overflowed a list; 0 when none did.
   std::uint64_t overflowLine() const noexcept { return overflowLine_; }
   // The report's figures, by their place in reportFigures, that print nan
@@ -42,34 +103,35 @@ class RunChecks {
   const std::bitset<kReportFigures>& explainedNans() const noexcept { return explainedNans_; }
 
  private:
-  // A line that some finding of the verdict goes back to, with the kind of
-  // the first finding on it.
-  struct Cause {
-    std::uint64_t line = 0;
-    std::optional<FindingKind> kind;
-  };
+  // The most entities a record holds before one more is worth a warning:
+  // a service point's channels; a queue, which has none, holds any number.
+  static constexpr std::array<std::int64_t, kRecords> kMostWithoutWarning = [] {
+    std::array<std::int64_t, kRecords> most{};
+    for (int record = 0; record < kRecords; ++record) {
+      const int channels = kRecordInfo[record].channels;
+      most[record] = channels > 0 ? channels : std::numeric_limits<std::int64_t>::max();
+    }
+    return most;
+  }();
 
-  void verdict(Findings& findings);
-  std::int64_t zeroEntries(int queue) const noexcept;
-  void checkSmallTimes(Findings& findings, const ReportFigures& figures);
-  // What made a figure print text, with the findings to see.
-  std::string causes(const Findings& findings, std::string_view text, bool overEndTime) const;
+  [[gnu::cold, gnu::noinline]] void reportOverflow(Findings& findings, Event event, EntityId id);
+  [[gnu::cold, gnu::noinline]] void reportBackwards(Findings& findings, double t);
+  [[gnu::cold, gnu::noinline]] void noteNonFinite(const Findings& findings, double t);
+  void noteEnd(Findings& findings);
+  [[gnu::cold, gnu::noinline]] void reportAfterEnd(Findings& findings);
+  [[gnu::cold, gnu::noinline]] void reportEnterInside(Findings& findings, Event event, EntityId id,
+                                                      int position);
+  [[gnu::cold, gnu::noinline]] void reportLeaveAbsent(Findings& findings, Event event, EntityId id);
+  void noteZeroWait(const Findings& findings, double t, std::string_view timeText);
+  [[gnu::cold, gnu::noinline]] void reportOverChannels(Findings& findings, Event event, EntityId id);
+  void countSkipped(const Findings& findings, Event looksLike);
 
   RunState state_;
-  std::uint64_t events_ = 0;
-  std::uint64_t endEvents_ = 0;  // end-of-run lines among the events
+  RunFacts facts_;
   std::uint64_t overflowLine_ = 0;
-  std::uint64_t endLine_ = 0;       // the first end-of-run line
-  Cause lastEnd_;                   // the last end-of-run line, which sets the end time
   std::uint64_t lastTimeLine_ = 0;  // the event that set lastTime_
   double lastTime_ = 0.0;           // the latest event's time; the run starts at 0
-  bool afterEndSeen_ = false;
-  std::uint64_t eventLines_ = 0;  // lines with an event name, applied or not
-  std::uint64_t skippedLines_ = 0;
-  Cause firstSkipped_;
-  Cause hiddenEnd_;  // a skipped line that looks like an end of the run
-  Cause firstBackwards_;
-  Cause firstNonFinite_;  // the first event with an infinite or not-a-number time
+  bool afterEndToReport_ = false;   // from the first end-of-run line to the first event after it
   // Waits of exactly 0 at times written too coarsely to tell events apart.
   std::uint64_t coarseZeroWaits_ = 0;
   std::uint64_t firstCoarseLine_ = 0;

@@ -1,3 +1,4 @@
+// The checker of one trace, and its sink on the reading road.
 #include "check/trace_check.h"
 
 #include <string>
@@ -8,41 +9,31 @@ namespace tracestat {
 TraceChecker::TraceChecker(std::ostream& out, std::string_view fileName, const CheckOptions& options)
     : findings_(out, fileName, options) {}
 
-void TraceChecker::checkUnusualLine(const LineText& line) {
-  std::string_view text = line.text;
-  const TraceLine fields = splitTraceLine(line.text);
-  const Event event = findEvent(fields.name);
-  std::string_view name = fields.name;
+template <LineScan kScan>
+void TraceChecker::checkUnusualLine(const LineText& line, Event event) {
+  const LineFacts facts = readLineFacts<kScan>(line, event, findings_.line() == 1);
   bool examine = true;
-  if (findings_.line() == 1) {
-    Event marked = Event::none;
-    if (text.starts_with(kUtf8ByteOrderMark)) {
-      text.remove_prefix(kUtf8ByteOrderMark.size());
-      name = splitTraceLine(text).name;
-      marked = findEvent(name);
-    }
-    form_ = checkFirstBytes(findings_, line.text, line.nul, marked);
+  if (facts.firstLine) {
+    form_ = checkFirstBytes(findings_, facts);
     examine = form_ == FileForm::text;
   } else if (form_ == FileForm::binary) {
     examine = false;
   } else if (form_ == FileForm::wide) {
     // Every line of wide text reads as its first character, or nothing, up to a NUL.
-    examine = !(line.nul && text.size() <= 1);
+    examine = !(line.nul && line.text.size() <= 1);
   }
   if (examine) {
-    // A line cut after 1023 characters, whose 1024th is a carriage return
-    // and 1025th its newline, lost only what tracestat drops anyway. A cut
-    // line's bytes after its text up to its end are still the block's data,
-    // but where the carriage return is the block's last byte the newline is
-    // not read yet, and the line gets its long-line warning.
-    const bool cutOnlyReturn = line.cut && line.text.data()[line.text.size()] == '\r' &&
-                               line.text.data()[line.text.size() + 1] == '\n';
-    const Event looksLike =
-        lineChecks_.check(findings_, {line, text, name, event, fields, findings_.line() == 1, cutOnlyReturn});
-    run_.skipped(findings_, looksLike);
+    lineChecks_.check(findings_, facts);
+    run_.skipped(findings_, facts.looksLike);
   }
-  run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
+  if (facts.fields) {
+    const TraceLine& fields = facts.fields->read;
+    run_.apply(findings_, facts.event, fields.id, fields.time, fields.timeText);
+  }
 }
+
+template void TraceChecker::checkUnusualLine<LineScan::portable>(const LineText& line, Event event);
+template void TraceChecker::checkUnusualLine<LineScan::avx2>(const LineText& line, Event event);
 
 void TraceChecker::writeSummary() {
   std::string text = "summary: ";
@@ -87,7 +78,8 @@ struct CheckEachLine {
 
   template <LineScan kScan>
   [[gnu::always_inline]] bool fast(const LineText& line, std::integral_constant<LineScan, kScan>) const {
-    return checker.checkUsualLine<kScan>(line);
+    checker.checkShortLine<kScan>(line);
+    return true;
   }
 };
 

@@ -1,5 +1,8 @@
+// The checker of one trace: takes its lines from the reading road and hands
+// each to the first bytes' checks, the line checks and the run checks.
 #pragma once
 
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
@@ -11,6 +14,7 @@
 #include "check/run_checks.h"
 #include "core/event_names.h"
 #include "core/line_reader.h"
+#include "core/report.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"
 
@@ -19,41 +23,36 @@ namespace tracestat {
 // Checks a trace line by line as tracestat reads it, and writes what will
 // not mean what it seems to, one finding a line (see Findings), then the
 // verdict on the report tracestat will write. The one place where the
-// checker takes lines from the reading road: each goes through the first
-// bytes' checks, the line checks and the run checks in turn.
+// checker takes lines from the reading road.
 class TraceChecker {
  public:
   // Findings about the trace shown as fileName go to out.
   TraceChecker(std::ostream& out, std::string_view fileName, const CheckOptions& options = {});
 
   // Checks the next line of the trace, as readLines hands it out, then
-  // applies it. kScan says which instructions the reading may use, as in
-  // readLines. The usual line takes an inline road, like tracestat's.
+  // applies it, reading it once into its facts for every check. kScan says
+  // which instructions the reading may use, as in readLines.
   template <LineScan kScan = LineScan::portable>
-  [[gnu::always_inline]] void checkLine(const LineText& line) {
-    if (checkUsualLine<kScan>(line)) {
+  void checkLine(const LineText& line) {
+    checkLine<kScan>(line, findEvent<kScan>(line));
+  }
+  // The same for a line of readLines' fast road, a whole line shorter than
+  // its window. The usual line, an event with plain numbers and a time that
+  // is neither zero (which might be an underflow) nor beyond a double, holds
+  // nothing to report on its own and takes an inline road, like tracestat's;
+  // any other goes on from here as in checkLine, which costs the reading
+  // less than leaving its road for it.
+  template <LineScan kScan = LineScan::portable>
+  [[gnu::always_inline]] void checkShortLine(const LineText& line) {
+    TraceLine fields;
+    const Event event = findEvent<kScan>(line);
+    if (event == Event::none || run_.overflowLine() != 0 || !readUsualLine<kScan>(line, fields) ||
+        !std::isfinite(fields.time) || fields.time == 0.0) [[unlikely]] {
+      checkLine<kScan>(line, event);
       return;
     }
     findings_.atLine(findings_.line() + 1);
-    if (run_.overflowLine() == 0) {
-      checkUnusualLine(line);
-    }
-  }
-  // The same for the usual line alone, an event with plain numbers and a
-  // time that is neither zero (which might be an underflow) nor beyond a
-  // double, which holds nothing to report on its own: returns false, having
-  // changed nothing, for any other line; readLines' fast road.
-  template <LineScan kScan = LineScan::portable>
-  [[gnu::always_inline]] bool checkUsualLine(const LineText& line) {
-    TraceLine fields;
-    const Event event = findEvent<kScan>(line);
-    if (event == Event::none || line.cut || line.nul || run_.overflowLine() != 0 ||
-        !readUsualLine<kScan>(line, fields) || !std::isfinite(fields.time) || fields.time == 0.0) {
-      return false;
-    }
-    findings_.atLine(findings_.line() + 1);
     run_.apply(findings_, event, fields.id, fields.time, fields.timeText);
-    return true;
   }
   // The checks that need the whole trace; call once, after the last line.
   void finish() { run_.finish(findings_); }
@@ -72,7 +71,16 @@ class TraceChecker {
   }
 
  private:
-  void checkUnusualLine(const LineText& line);
+  // checkLine for a line whose event findEvent gave.
+  template <LineScan kScan>
+  void checkLine(const LineText& line, Event event) {
+    findings_.atLine(findings_.line() + 1);
+    if (run_.overflowLine() == 0) {
+      checkUnusualLine<kScan>(line, event);
+    }
+  }
+  template <LineScan kScan>
+  void checkUnusualLine(const LineText& line, Event event);
 
   Findings findings_;
   LineChecks lineChecks_;

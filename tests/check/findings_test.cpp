@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check_support.h"
@@ -82,12 +84,60 @@ TEST(FindingsTest, FailsOnErrorsAndOnWarningsOnlyWhenStrict) {
   }
 }
 
-TEST(FindingsTest, EveryKindHasItsOwnTag) {
-  for (std::size_t i = 0; i < kFindingKinds; ++i) {
-    const auto kind = static_cast<FindingKind>(i);
-    SCOPED_TRACE(kindTag(kind));
-    EXPECT_FALSE(kindTag(kind).empty());
-    EXPECT_EQ(kindOfTag(kindTag(kind)), kind);
+TEST(FindingsTest, EachKindHasItsOwnTagAndSeverity) {
+  // Written out here rather than taken from the kinds' table, so that a tag
+  // or a severity in another kind's row shows.
+  const struct {
+    FindingKind kind;
+    std::string_view tag;
+    Severity severity;
+  } expected[] = {
+      {FindingKind::byteOrderMark, "byte-order-mark", Severity::error},
+      {FindingKind::utf16, "utf-16", Severity::error},
+      {FindingKind::utf32, "utf-32", Severity::error},
+      {FindingKind::binary, "binary", Severity::error},
+      {FindingKind::carriageReturn, "carriage-return", Severity::error},
+      {FindingKind::nonAscii, "non-ascii", Severity::warning},
+      {FindingKind::unknownEvent, "unknown-event", Severity::warning},
+      {FindingKind::misspeltEvent, "misspelt-event", Severity::error},
+      {FindingKind::separator, "separator", Severity::error},
+      {FindingKind::quoted, "quoted", Severity::error},
+      {FindingKind::header, "header", Severity::note},
+      {FindingKind::comment, "comment", Severity::note},
+      {FindingKind::blankLine, "blank-line", Severity::note},
+      {FindingKind::missingField, "missing-field", Severity::warning},
+      {FindingKind::noNumber, "no-number", Severity::warning},
+      {FindingKind::wrappedNumber, "wrapped-number", Severity::error},
+      {FindingKind::trailingText, "trailing-text", Severity::warning},
+      {FindingKind::decimalComma, "decimal-comma", Severity::error},
+      {FindingKind::thirdComma, "third-comma", Severity::warning},
+      {FindingKind::idRange, "id-range", Severity::warning},
+      {FindingKind::specialTime, "special-time", Severity::warning},
+      {FindingKind::timeRange, "time-range", Severity::warning},
+      {FindingKind::longLine, "long-line", Severity::warning},
+      {FindingKind::nul, "nul", Severity::warning},
+      {FindingKind::leaveAbsent, "leave-absent", Severity::warning},
+      {FindingKind::enterInside, "enter-inside", Severity::warning},
+      {FindingKind::timeBackwards, "time-backwards", Severity::warning},
+      {FindingKind::overChannels, "over-channels", Severity::warning},
+      {FindingKind::overflow, "overflow", Severity::error},
+      {FindingKind::afterEnd, "after-end", Severity::warning},
+      {FindingKind::secondEnd, "second-end", Severity::warning},
+      {FindingKind::noEnd, "no-end", Severity::error},
+      {FindingKind::insideAtEnd, "inside-at-end", Severity::note},
+      {FindingKind::coarseTimes, "coarse-times", Severity::warning},
+      {FindingKind::reportFigure, "report-figure", Severity::error},
+      {FindingKind::emptyFigure, "empty-figure", Severity::note},
+      {FindingKind::zeroEndTime, "zero-end-time", Severity::error},
+      {FindingKind::skippedEvents, "skipped-events", Severity::error},
+      {FindingKind::smallTimes, "small-times", Severity::warning},
+  };
+  ASSERT_EQ(std::size(expected), kFindingKinds);
+  for (const auto& [kind, tag, severity] : expected) {
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(kindTag(kind), tag);
+    EXPECT_EQ(kindInfo(kind).severity, severity);
+    EXPECT_EQ(kindOfTag(tag), kind);
   }
   EXPECT_EQ(kindOfTag("unknown"), std::nullopt);
   EXPECT_EQ(kindOfTag(""), std::nullopt);

@@ -27,11 +27,6 @@ TEST(FirstBytesTest, FirstLineFindingsAreAboutTheFile) {
       {"\0u\0r\0e\n"s, "error binary"},
       {"\0\0\0\0"s, "error binary"},
       {"\xFF\xFE\0\0u\0\0\0\n\0\0\0"s, "error utf-32"},
-      {"\x1F\x8B\x08\x00junk\n", "error binary"},
-      {"PK\x03\x04junk\n", "error binary"},
-      {"\x7F"
-       "ELF\x02\x01\x01\n",
-       "error binary"},
       {"junk\x01\x02\n", "error binary"},
   };
   for (const auto& [trace, finding] : cases) {
@@ -39,6 +34,48 @@ TEST(FirstBytesTest, FirstLineFindingsAreAboutTheFile) {
     const std::vector<std::string> found = findingsOnLine(check(trace).output, 1);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front(), finding);
+  }
+}
+
+TEST(FirstBytesTest, KnownFormatsAreToldByTheirFirstBytes) {
+  // Each format's first bytes, then a line that would be a finding of its
+  // own in a text trace; the bytes short of their last one are not the format.
+  const struct {
+    std::string magic;
+    std::string finding;
+  } cases[] = {
+      {"\x1F\x8B",
+       "gzip-compressed data, not a text trace: tracestat finds no event in it; decompress it first, "
+       "e.g. with zcat"},
+      {"PK\x03\x04",
+       "a zip archive, not a text trace: tracestat finds no event in it; unpack it first, e.g. with "
+       "unzip -p"},
+      {"\xFD"
+       "7zXZ",
+       "xz-compressed data, not a text trace: tracestat finds no event in it; decompress it first, e.g. with "
+       "xzcat"},
+      {"\x28\xB5\x2F\xFD",
+       "zstd-compressed data, not a text trace: tracestat finds no event in it; decompress it "
+       "first, e.g. with zstdcat"},
+      {"BZh",
+       "bzip2-compressed data, not a text trace: tracestat finds no event in it; decompress it first, e.g. "
+       "with bzcat"},
+      {"7z\xBC\xAF\x27\x1C",
+       "a 7z archive, not a text trace: tracestat finds no event in it; unpack it first"},
+      {"\x7F"
+       "ELF",
+       "a program (ELF), not a text trace: tracestat finds no event in it; give it the trace the program "
+       "writes"},
+      {"%PDF-", "a PDF document, not a text trace: tracestat finds no event in it; export the trace as text"},
+      {"\x89PNG", "a PNG image, not a text trace: tracestat finds no event in it; give it the trace itself"},
+  };
+  for (const auto& [magic, finding] : cases) {
+    SCOPED_TRACE(testing::PrintToString(magic));
+    const std::string output = check(magic + "9,1,1\nbogus\n").output;
+    EXPECT_EQ(output.find("t:1: error: the file is " + finding + " [binary]\n"), 0u) << output;
+    EXPECT_EQ(output.find("[unknown-event]"), std::string::npos) << output;
+    const std::string cut = check(magic.substr(0, magic.size() - 1) + "9,1,1\n").output;
+    EXPECT_EQ(cut.find(finding), std::string::npos) << cut;
   }
 }
 

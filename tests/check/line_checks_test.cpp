@@ -152,17 +152,5 @@ TEST(LineChecksTest, NonAsciiIsReportedOncePerFile) {
   EXPECT_EQ(findingsOnLine(output, 3), (std::vector<std::string>{"warning unknown-event"}));
 }
 
-TEST(LineChecksTest, SuggestsTheEventOneSlipAway) {
-  EXPECT_EQ(suggestEvent("izsal_paK").name, "izsal_pak");
-  EXPECT_EQ(suggestEvent(" vsim\t").name, "vsim");
-  EXPECT_EQ(suggestEvent("vism").name, "vsim");
-  EXPECT_EQ(suggestEvent("ured_un").name, "ured_uni");
-  EXPECT_EQ(suggestEvent("uredd_unii").name, "");
-  EXPECT_EQ(suggestEvent("").name, "");
-  EXPECT_TRUE(oneEditApart("ab", "ba"));
-  EXPECT_FALSE(oneEditApart("abc", "cba"));
-  EXPECT_FALSE(oneEditApart("same", "same"));
-}
-
 }  // namespace
 }  // namespace tracestat
