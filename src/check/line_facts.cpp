@@ -67,14 +67,15 @@ ByteMarks markWords(std::string_view text, std::size_t nameSize) {
   return marks;
 }
 
-#if defined(__x86_64__)
+#if TRACESTAT_AVX2_FORMS
+TRACESTAT_AVX2_BEGIN
 // The bits of the 32 bytes that are c.
-[[TRACESTAT_AVX2, gnu::always_inline]] inline std::uint32_t bytesOf(__m256i bytes, char c) {
+[[gnu::always_inline]] inline std::uint32_t bytesOf(__m256i bytes, char c) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c))));
 }
 
 // markWords 32 bytes at a time.
-[[TRACESTAT_AVX2]] inline ByteMarks markWithAvx2(std::string_view text, std::size_t nameSize) {
+inline ByteMarks markWithAvx2(std::string_view text, std::size_t nameSize) {
   const auto firstBits = [](std::size_t count) { return count >= 32 ? ~0U : (1U << count) - 1; };
   ByteMarks marks;
   for (std::size_t at = 0; at < text.size(); at += 32) {
@@ -92,11 +93,12 @@ ByteMarks markWords(std::string_view text, std::size_t nameSize) {
   }
   return marks;
 }
+TRACESTAT_AVX2_END
 #endif
 
 template <LineScan kScan>
 [[gnu::always_inline]] inline ByteMarks markBytes(std::string_view text, std::size_t nameSize) {
-#if defined(__x86_64__)
+#if TRACESTAT_AVX2_FORMS
   if constexpr (kScan == LineScan::avx2) {
     return markWithAvx2(text, nameSize);
   }
@@ -449,8 +451,8 @@ LineFacts readLineFactsPortable(const LineText& line, Event event, bool firstLin
   return readWith<LineScan::portable>(line, event, firstLine);
 }
 
-#if defined(__x86_64__)
-[[TRACESTAT_AVX2]] LineFacts readLineFactsAvx2(const LineText& line, Event event, bool firstLine) {
+#if TRACESTAT_AVX2_FORMS
+LineFacts readLineFactsAvx2(const LineText& line, Event event, bool firstLine) {
   return readWith<LineScan::avx2>(line, event, firstLine);
 }
 #endif

@@ -9,6 +9,7 @@
 
 #include "core/event_names.h"
 #include "core/line_reader.h"
+#include "core/simd/avx2.h"
 #include "core/trace_line.h"
 
 namespace tracestat {
@@ -127,14 +128,14 @@ LineFacts readLineFacts(const LineText& line, Event event, bool firstLine);
 // A function for each scan, so that the AVX2 one is built for AVX2 alone.
 namespace detail {
 LineFacts readLineFactsPortable(const LineText& line, Event event, bool firstLine);
-#if defined(__x86_64__)
+#if TRACESTAT_AVX2_FORMS
 LineFacts readLineFactsAvx2(const LineText& line, Event event, bool firstLine);
 #endif
 }  // namespace detail
 
 template <LineScan kScan>
 LineFacts readLineFacts(const LineText& line, Event event, bool firstLine) {
-#if defined(__x86_64__)
+#if TRACESTAT_AVX2_FORMS
   if constexpr (kScan == LineScan::avx2) {
     return detail::readLineFactsAvx2(line, event, firstLine);
   }

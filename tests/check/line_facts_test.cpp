@@ -9,6 +9,7 @@
 
 #include "core/event_names.h"
 #include "support/line_scans.h"
+#include "support/padded_line.h"
 
 namespace tracestat {
 namespace {
@@ -16,27 +17,9 @@ namespace {
 using namespace std::string_literals;
 using namespace testing_support;
 
-// A line's text as readLines hands it out, in padding of the bytes the
-// reading looks for, so that a reading that strays beyond the text shows.
-class PaddedLine {
- public:
-  explicit PaddedLine(const std::string& text) : bytes_(kLinePadding + text.size() + kLinePadding) {
-    for (std::size_t i = 0; i < bytes_.size(); ++i) {
-      bytes_[i] = "\r;\xFF \t|"[i % 6];
-    }
-    std::copy(text.begin(), text.end(), bytes_.begin() + kLinePadding);
-    line_.text = {bytes_.data() + kLinePadding, text.size()};
-    line_.comma1 = std::min(text.find(','), text.size());
-    line_.comma2 =
-        line_.comma1 == text.size() ? text.size() : std::min(text.find(',', line_.comma1 + 1), text.size());
-  }
-
-  const LineText& line() const { return line_; }
-
- private:
-  std::vector<char> bytes_;
-  LineText line_;
-};
+// The bytes the reading of a line's facts looks for, as the padding around
+// a text, so that a reading that strays beyond the text shows.
+constexpr std::string_view kLookedFor{"\r;\xFF \t|", 6};
 
 TEST(LineFactsTest, TellWhatALineIsAndWhichEventItLooksLike) {
   const std::string far(40, 'x');
@@ -73,7 +56,7 @@ TEST(LineFactsTest, TellWhatALineIsAndWhichEventItLooksLike) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    const PaddedLine padded(c.text);
+    const PaddedLine padded(c.text, kLookedFor);
     const Event event = findEvent(padded.line());
     for (const LineScan scan : availableLineScans()) {
       const LineFacts facts = scan == LineScan::avx2
