@@ -58,6 +58,7 @@ enum class FindingKind : std::uint8_t {
   insideAtEnd,
   coarseTimes,
   // The report tracestat will write.
+  spoiltRun,
   reportFigure,
   emptyFigure,
   zeroEndTime,
@@ -113,6 +114,7 @@ inline constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
     {FindingKind::noEnd, "no-end", Severity::error},
     {FindingKind::insideAtEnd, "inside-at-end", Severity::note},
     {FindingKind::coarseTimes, "coarse-times", Severity::warning},
+    {FindingKind::spoiltRun, "spoilt-run", Severity::error},
     {FindingKind::reportFigure, "report-figure", Severity::error},
     {FindingKind::emptyFigure, "empty-figure", Severity::note},
     {FindingKind::zeroEndTime, "zero-end-time", Severity::error},
@@ -140,7 +142,7 @@ std::optional<FindingKind> kindOfTag(std::string_view tag) noexcept;
 // What is done with the findings of one kind.
 enum class KindSetting : std::uint8_t {
   asFound,  // the severity the finding itself has
-  off,      // neither printed nor counted
+  off,      // neither printed nor counted; an overflow is never off
   error,    // always an error
 };
 

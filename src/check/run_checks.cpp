@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/records.h"
 
@@ -37,7 +40,7 @@ std::string_view nameOf(Event event) { return kEventNames[static_cast<std::size_
 
 void RunChecks::reportOverflow(Findings& findings, Event event, EntityId id) {
   // tracestat ends here, so the run is left as it stands.
-  overflowLine_ = findings.line();
+  watch_.overflow(findings.line(), recordOf(event));
   if (auto m = findings.open(FindingKind::overflow)) {
     m << nameOf(event) << " of entity " << id << " would make " << EntityList::kCapacity + 1
       << " entities in the " << kRecordInfo[recordOf(event)].words
@@ -139,11 +142,44 @@ void RunChecks::countSkipped(const Findings& findings, Event looksLike) {
   }
 }
 
+void RunChecks::reportSpoilt(Findings& findings) {
+  // The core's reasons that other findings already give are left to them:
+  // no end line (no-end), an end time of 0 (zero-end-time), and no entry in
+  // a trace whose events are all skipped (skipped-events) or that holds
+  // nothing but its end, an empty run said so in a note. A figure beyond its
+  // channels goes with the line that first put too many in service.
+  const ReportFigures figures = reportFigures(state_);
+  const std::optional<std::string> figureReason = spoiltFigures(figures);
+  const bool onlyEnds = facts_.eventLines == facts_.endEvents && facts_.skippedLines == 0;
+  std::vector<std::string> messages;
+  std::optional<std::size_t> figureMessage;
+  for (const std::string& fault : watch_.faults(figures)) {
+    if (fault.starts_with("no end line") || fault.starts_with("simulation time 0") ||
+        (fault.starts_with("no entity") && (facts_.events == 0 || onlyEnds))) {
+      continue;
+    }
+    if (fault.starts_with("line ") && figureMessage) {
+      messages[*figureMessage] += ", as ";
+      messages[*figureMessage] += fault;
+      continue;
+    }
+    if (fault == figureReason && !fault.starts_with("no entity")) {
+      figureMessage = messages.size();
+    }
+    messages.push_back(fault);
+  }
+  for (const std::string& message : messages) {
+    if (auto m = findings.open(FindingKind::spoiltRun)) {
+      m << "tracestat's report cannot describe one run: " << message;
+    }
+  }
+}
+
 void RunChecks::finish(Findings& findings) {
-  if (overflowLine_ != 0) {
+  if (watch_.overflowLine() != 0) {
     return;
   }
-  if (facts_.endLine == 0) {
+  if (!watch_.ended()) {
     const LineCause& hidden = facts_.hiddenEnd;
     if (hidden.line != 0) {
       // The finding on that line is the error; this one only says what follows from it.
@@ -186,6 +222,7 @@ void RunChecks::finish(Findings& findings) {
            "their digits (%.17g, or repr in Python), unless they are whole numbers";
     }
   }
+  reportSpoilt(findings);
   facts_.noEnd = {findings.firstLine(FindingKind::noEnd), FindingKind::noEnd};
   for (const ReportProblem& problem : judgeReport(state_, facts_)) {
     if (auto m = findings.open(problem.kind)) {

@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/report.h"
 #include "core/run_state.h"
+#include "core/verdict.h"
 
 namespace tracestat {
 
@@ -41,6 +42,7 @@ class RunChecks {
       reportOverflow(findings, event, id);
       return;
     }
+    watch_.see(findings.line(), outcome, t, state_);
     if (t < lastTime_) {
       reportBackwards(findings, t);
     }
@@ -97,7 +99,7 @@ class RunChecks {
   // Events that changed the run.
   std::uint64_t events() const noexcept { return facts_.events; }
   // The line whose entity would have overflowed a list; 0 when none did.
-  std::uint64_t overflowLine() const noexcept { return overflowLine_; }
+  std::uint64_t overflowLine() const noexcept { return watch_.overflowLine(); }
   // The report's figures, by their place in reportFigures, that print nan
   // only because nobody was there to count, each said so in a note.
   const std::bitset<kReportFigures>& explainedNans() const noexcept { return explainedNans_; }
@@ -125,10 +127,13 @@ class RunChecks {
   void noteZeroWait(const Findings& findings, double t, std::string_view timeText);
   [[gnu::cold, gnu::noinline]] void reportOverChannels(Findings& findings, Event event, EntityId id);
   void countSkipped(const Findings& findings, Event looksLike);
+  void reportSpoilt(Findings& findings);
 
   RunState state_;
   RunFacts facts_;
-  std::uint64_t overflowLine_ = 0;
+  // What every tool judges a run by, so that the checker passes no run the
+  // others call spoilt.
+  RunWatch watch_;
   std::uint64_t lastTimeLine_ = 0;  // the event that set lastTime_
   double lastTime_ = 0.0;           // the latest event's time; the run starts at 0
   bool afterEndToReport_ = false;   // from the first end-of-run line to the first event after it
