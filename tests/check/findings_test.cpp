@@ -102,6 +102,7 @@ TEST(FindingsTest, EachKindHasItsOwnTagAndSeverity) {
       {FindingKind::misspeltEvent, "misspelt-event", Severity::error},
       {FindingKind::separator, "separator", Severity::error},
       {FindingKind::quoted, "quoted", Severity::error},
+      {FindingKind::indexColumn, "index-column", Severity::error},
       {FindingKind::header, "header", Severity::note},
       {FindingKind::comment, "comment", Severity::note},
       {FindingKind::blankLine, "blank-line", Severity::note},
