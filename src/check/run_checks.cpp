@@ -13,13 +13,8 @@
 namespace tracestat {
 namespace {
 
-// A time written with at most six significant digits (as printf's %g writes
-// it) and beyond 100000, where those digits leave no fraction: events a
-// fraction apart are written at one time.
-bool isCoarse(std::string_view text, double t) {
-  if (!(std::fabs(t) >= 1e5)) {
-    return false;
-  }
+// The significant digits of a time as written, before any exponent.
+int significantDigits(std::string_view text) {
   int digits = 0;
   bool leading = true;
   for (const char c : text) {
@@ -31,7 +26,22 @@ bool isCoarse(std::string_view text, double t) {
       digits += leading ? 0 : 1;
     }
   }
-  return digits <= 6;
+  return digits;
+}
+
+// A time written with at most six significant digits (as printf's %g writes
+// it) and beyond 100000, where those digits leave no fraction: events a
+// fraction apart are written at one time.
+bool isCoarse(std::string_view text, double t) { return std::fabs(t) >= 1e5 && significantDigits(text) <= 6; }
+
+// A time with a fraction, such as 0.356, written without an exponent.
+bool hasFraction(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view fraction = text.substr(point + 1);
+  return std::any_of(fraction.begin(), fraction.end(), [](char c) { return c >= '1' && c <= '9'; });
 }
 
 std::string_view nameOf(Event event) { return kEventNames[static_cast<std::size_t>(event)]; }
@@ -121,6 +131,15 @@ void RunChecks::noteZeroWait(const Findings& findings, double t, std::string_vie
     firstCoarseLine_ = findings.line();
     firstCoarseTime_ = t;
   }
+}
+
+void RunChecks::noteTimeDigits(std::string_view timeText) {
+  // Six characters hold at most six digits: most %g times are read no further.
+  if (timeText.size() > 6 && significantDigits(timeText) > 6) {
+    longTimes_ = true;
+    return;
+  }
+  fractionalTimes_ = fractionalTimes_ || hasFraction(timeText);
 }
 
 void RunChecks::reportOverChannels(Findings& findings, Event event, EntityId id) {
@@ -213,13 +232,23 @@ void RunChecks::finish(Findings& findings) {
     }
   }
   if (coarseZeroWaits_ > 0) {
-    if (auto m = findings.open(FindingKind::coarseTimes)) {
+    // Six digits throughout, with fractions where the times were small, are
+    // %g's; whole times of six digits may be a model's ticks, whose ties are real.
+    const bool general = !longTimes_ && fractionalTimes_;
+    if (auto m = findings.open(FindingKind::coarseTimes, general ? Severity::error : Severity::warning)) {
       m << coarseZeroWaits_ << (coarseZeroWaits_ == 1 ? " wait" : " waits")
         << " in the queues came out exactly 0 at times written with six significant digits or fewer beyond "
            "100000 (first on line "
         << firstCoarseLine_ << ", at " << Time{firstCoarseTime_}
-        << "): so written, as %g writes them, events at distinct times share one; write the times with all "
-           "their digits (%.17g, or repr in Python), unless they are whole numbers";
+        << "): so written, as %g writes them, events at distinct times share one";
+      if (general) {
+        m << "; every time has six significant digits or fewer and the small ones have fractions, as %g "
+             "writes them, so these ties are not the model's: write the times with all their digits (%.17g, "
+             "or repr in Python)";
+      } else {
+        m << "; write the times with all their digits (%.17g, or repr in Python), unless they are whole "
+             "numbers";
+      }
     }
   }
   reportSpoilt(findings);

@@ -37,6 +37,9 @@ class RunChecks {
     const bool entering = isEnter(event);
     const int inside = entering ? stats.list.find(id) : 0;
     const int before = entering ? stats.list.count : 0;
+    if (!longTimes_) {
+      noteTimeDigits(timeText);
+    }
     const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
     if (outcome.effect == Effect::full) {
       reportOverflow(findings, event, id);
@@ -125,6 +128,7 @@ class RunChecks {
                                                       int position);
   [[gnu::cold, gnu::noinline]] void reportLeaveAbsent(Findings& findings, Event event, EntityId id);
   void noteZeroWait(const Findings& findings, double t, std::string_view timeText);
+  void noteTimeDigits(std::string_view timeText);
   [[gnu::cold, gnu::noinline]] void reportOverChannels(Findings& findings, Event event, EntityId id);
   void countSkipped(const Findings& findings, Event looksLike);
   void reportSpoilt(Findings& findings);
@@ -141,6 +145,11 @@ class RunChecks {
   std::uint64_t coarseZeroWaits_ = 0;
   std::uint64_t firstCoarseLine_ = 0;
   double firstCoarseTime_ = 0.0;
+  // Whether some time is written with more than six significant digits,
+  // which %g never writes, and whether one has a fraction, which whole
+  // ticks never have: together the times show how they were written.
+  bool longTimes_ = false;
+  bool fractionalTimes_ = false;
   std::bitset<kReportFigures> explainedNans_;
 };
 

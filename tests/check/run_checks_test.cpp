@@ -156,6 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"SixDigitsWithAnExponent",
                     "ured_uni,1,1.23457e+06\nizred_uni,1,1.23457e+06\nvsim,0,2e6\n", 3,
                     withEmptyOthers({"warning coarse-times", "note empty-figure"})},
+        // Fractions while the times were small and six digits throughout are
+        // %g's, not a model's whole ticks; one longer time says otherwise.
+        VerdictCase{
+            "SixDigitsThroughoutWithFractions",
+            "ured_uni,1,0.5\nizred_uni,1,0.75\nured_uni,2,123457\nizred_uni,2,123457\nvsim,0,123458\n", 5,
+            withEmptyOthers({"error coarse-times"})},
+        VerdictCase{
+            "FractionsAndOneLongerTime",
+            "ured_uni,1,0.5\nizred_uni,1,0.75\nured_uni,2,123457\nizred_uni,2,123457\nvsim,0,123458.5\n", 5,
+            withEmptyOthers({"warning coarse-times"})},
+        VerdictCase{"WholeTicksWithAPoint",
+                    "ured_uni,1,5.0\nizred_uni,1,7.0\nured_uni,2,123457\nizred_uni,2,123457\nvsim,0,123458\n",
+                    5, withEmptyOthers({"warning coarse-times"})},
         VerdictCase{"SevenDigits", "ured_uni,1,123456.7\nizred_uni,1,123456.7\nvsim,0,123458\n", 3,
                     withEmptyOthers({"note empty-figure"})},
         VerdictCase{"SixDigitsBelow100000", "ured_uni,1,12345.6\nizred_uni,1,12345.6\nvsim,0,12346\n", 3,
