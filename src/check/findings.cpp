@@ -37,6 +37,12 @@ void appendCount(std::string& out, std::uint64_t count, std::string_view one, st
 
 Findings::Findings(std::ostream& out, std::string_view fileName, const CheckOptions& options)
     : out_(out), fileName_(escaped(fileName)), options_(options) {
+  // After an overflow tracestat writes no report at all, so no setting can
+  // let a trace with one pass.
+  KindSetting& overflow = options_.kinds[index(FindingKind::overflow)];
+  if (overflow == KindSetting::off) {
+    overflow = KindSetting::asFound;
+  }
   message_.reserve(fileName_.size() + kMessageRoom);
 }
 

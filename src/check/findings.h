@@ -31,6 +31,7 @@ enum class FindingKind : std::uint8_t {
   misspeltEvent,
   separator,
   quoted,
+  indexColumn,
   header,
   comment,
   blankLine,
@@ -58,6 +59,7 @@ enum class FindingKind : std::uint8_t {
   insideAtEnd,
   coarseTimes,
   // The report tracestat will write.
+  spoiltRun,
   reportFigure,
   emptyFigure,
   zeroEndTime,
@@ -89,6 +91,7 @@ inline constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
     {FindingKind::misspeltEvent, "misspelt-event", Severity::error},
     {FindingKind::separator, "separator", Severity::error},
     {FindingKind::quoted, "quoted", Severity::error},
+    {FindingKind::indexColumn, "index-column", Severity::error},
     {FindingKind::header, "header", Severity::note},
     {FindingKind::comment, "comment", Severity::note},
     {FindingKind::blankLine, "blank-line", Severity::note},
@@ -113,6 +116,7 @@ inline constexpr std::array<KindInfo, kFindingKinds> kKinds = {{
     {FindingKind::noEnd, "no-end", Severity::error},
     {FindingKind::insideAtEnd, "inside-at-end", Severity::note},
     {FindingKind::coarseTimes, "coarse-times", Severity::warning},
+    {FindingKind::spoiltRun, "spoilt-run", Severity::error},
     {FindingKind::reportFigure, "report-figure", Severity::error},
     {FindingKind::emptyFigure, "empty-figure", Severity::note},
     {FindingKind::zeroEndTime, "zero-end-time", Severity::error},
@@ -140,7 +144,7 @@ std::optional<FindingKind> kindOfTag(std::string_view tag) noexcept;
 // What is done with the findings of one kind.
 enum class KindSetting : std::uint8_t {
   asFound,  // the severity the finding itself has
-  off,      // neither printed nor counted
+  off,      // neither printed nor counted; an overflow is never off
   error,    // always an error
 };
 

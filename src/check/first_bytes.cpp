@@ -8,7 +8,9 @@
 namespace tracestat {
 namespace {
 
-// Formats whose first bytes tell them, and what to do about them.
+// Formats whose first bytes tell them, and what to do about them. Data
+// compressed with gzip, xz or zstd is decompressed before it is read, so
+// such data here was compressed a second time.
 struct Magic {
   std::string_view bytes;
   std::string_view what;
@@ -16,12 +18,18 @@ struct Magic {
 };
 
 constexpr Magic kMagics[] = {
-    {"\x1F\x8B", "gzip-compressed data", "decompress it first, e.g. with zcat"},
+    {"\x1F\x8B", "gzip-compressed data",
+     "it was compressed twice, and tracestat undoes one compression only: decompress it once first, e.g. "
+     "with zcat"},
     {"PK\x03\x04", "a zip archive", "unpack it first, e.g. with unzip -p"},
     {"\xFD"
      "7zXZ",
-     "xz-compressed data", "decompress it first, e.g. with xzcat"},
-    {"\x28\xB5\x2F\xFD", "zstd-compressed data", "decompress it first, e.g. with zstdcat"},
+     "xz-compressed data",
+     "it was compressed twice, and tracestat undoes one compression only: decompress it once first, e.g. "
+     "with xzcat"},
+    {"\x28\xB5\x2F\xFD", "zstd-compressed data",
+     "it was compressed twice, and tracestat undoes one compression only: decompress it once first, e.g. "
+     "with zstdcat"},
     {"BZh", "bzip2-compressed data", "decompress it first, e.g. with bzcat"},
     {"7z\xBC\xAF\x27\x1C", "a 7z archive", "unpack it first"},
     {"\x7F"

@@ -30,6 +30,16 @@ constexpr std::string_view kQuoteAdvice =
         m << "a header line (" << Quoted{line.text} << "): tracestat skips it";
       }
       return;
+    case LineShape::indexed:
+      // Every line of such a trace has the index, so one finding tells it.
+      if (findings.count(FindingKind::indexColumn) == 0) {
+        if (auto m = findings.open(FindingKind::indexColumn)) {
+          m << "an index column in front of the event name (" << Quoted{line.text}
+            << "): tracestat skips this line and every line like it (reported once a file); pandas writes "
+               "one unless told otherwise: write with to_csv(index=False), or cut it off with cut -d, -f2-";
+        }
+      }
+      return;
     case LineShape::noName:
       if (auto m = findings.open(FindingKind::unknownEvent)) {
         m << "no event name before the first comma (" << Quoted{line.text} << "): tracestat skips the line";

@@ -252,9 +252,8 @@ NumberForm readTimeForm(std::string_view field) {
   return form;
 }
 
-// A first line of three names, such as event,id,time: the column names a
-// spreadsheet or a csv writer puts first.
-bool isHeader(std::string_view text) {
+// Three names, such as event,id,time.
+bool threeNames(std::string_view text) {
   std::size_t fields = 0;
   for (std::size_t start = 0; start <= text.size(); ++fields) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
@@ -267,6 +266,22 @@ bool isHeader(std::string_view text) {
     start = comma + 1;
   }
   return fields == 3;
+}
+
+// A first line of the column names a spreadsheet or a csv writer puts
+// first; pandas leaves the name of its index column empty.
+bool isHeader(std::string_view text) {
+  return threeNames(text) || (text.starts_with(',') && threeNames(text.substr(1)));
+}
+
+// The event after an index column, as pandas writes one in front of the
+// fields: a name of digits alone, then an event name; none for any other name.
+Event eventAfterIndex(std::string_view text, std::string_view name) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(), isDigit) || name.size() == text.size()) {
+    return Event::none;
+  }
+  const std::string_view rest = text.substr(name.size() + 1);
+  return findEvent(rest.substr(0, rest.find(',')));
 }
 
 // The first number in text written with a decimal comma, such as "2,5";
@@ -335,6 +350,11 @@ constexpr std::size_t kLongestName = 9;
   }
   if (name.empty()) {
     facts.shape = LineShape::noName;
+    return;
+  }
+  if (const Event indexed = eventAfterIndex(facts.text, name); indexed != Event::none) {
+    facts.shape = LineShape::indexed;
+    facts.looksLike = indexed;
     return;
   }
   facts.shape = LineShape::name;

@@ -70,7 +70,8 @@ enum class LineShape : std::uint8_t {
   blank,        // nothing but white space
   markedEvent,  // an event name after the byte-order mark that starts the file
   comment,      // starts with #
-  header,       // the first line, of three column names
+  header,       // the first line, of three column names, after an empty one for an index column
+  indexed,      // an integer, then an event's fields: an index column in front of them
   noName,       // nothing before the first comma
   name,         // any other name
 };
@@ -114,7 +115,7 @@ struct LineFacts {
   std::string_view decimalComma;
   Suggestion suggestion;
   // The event a skipped line looks like: misspelt, quoted, otherwise
-  // separated or after the mark; none for every other line.
+  // separated, after the mark or after an index; none for every other line.
   Event looksLike = Event::none;
 };
 

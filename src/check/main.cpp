@@ -136,14 +136,15 @@ int checkFile(const std::string& file, const Options& options) {
     return cli::kTrouble;
   }
   tracestat::TraceChecker checker(std::cout, file == "-" ? "<stdin>" : file, options.check);
-  const tracestat::ReadStatus status = tracestat::checkTrace(fd, checker);
+  const tracestat::ReadStatus status = tracestat::checkTraceLines(fd, checker);
   const int readErrno = errno;
-  cli::closeInput(fd);
-  if (status == tracestat::ReadStatus::readError) {
+  const std::string fault = cli::closeInput(fd);
+  if (status == tracestat::ReadStatus::readError || !fault.empty()) {
     std::cout.flush();
-    cli::complain(kTool, cli::cannotRead(file, readErrno));
+    cli::complain(kTool, fault.empty() ? cli::cannotRead(file, readErrno) : cli::cannotRead(file, fault));
     return cli::kTrouble;
   }
+  checker.finish();
   checker.writeSummary();
   return checker.failed(options.strict) ? kFindings : kClean;
 }

@@ -4,19 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/records.h"
 
 namespace tracestat {
 namespace {
 
-// A time written with at most six significant digits (as printf's %g writes
-// it) and beyond 100000, where those digits leave no fraction: events a
-// fraction apart are written at one time.
-bool isCoarse(std::string_view text, double t) {
-  if (!(std::fabs(t) >= 1e5)) {
-    return false;
-  }
+// The significant digits of a time as written, before any exponent.
+int significantDigits(std::string_view text) {
   int digits = 0;
   bool leading = true;
   for (const char c : text) {
@@ -28,7 +26,22 @@ bool isCoarse(std::string_view text, double t) {
       digits += leading ? 0 : 1;
     }
   }
-  return digits <= 6;
+  return digits;
+}
+
+// A time written with at most six significant digits (as printf's %g writes
+// it) and beyond 100000, where those digits leave no fraction: events a
+// fraction apart are written at one time.
+bool isCoarse(std::string_view text, double t) { return std::fabs(t) >= 1e5 && significantDigits(text) <= 6; }
+
+// A time with a fraction, such as 0.356, written without an exponent.
+bool hasFraction(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view fraction = text.substr(point + 1);
+  return std::any_of(fraction.begin(), fraction.end(), [](char c) { return c >= '1' && c <= '9'; });
 }
 
 std::string_view nameOf(Event event) { return kEventNames[static_cast<std::size_t>(event)]; }
@@ -37,7 +50,7 @@ std::string_view nameOf(Event event) { return kEventNames[static_cast<std::size_
 
 void RunChecks::reportOverflow(Findings& findings, Event event, EntityId id) {
   // tracestat ends here, so the run is left as it stands.
-  overflowLine_ = findings.line();
+  watch_.overflow(findings.line(), recordOf(event));
   if (auto m = findings.open(FindingKind::overflow)) {
     m << nameOf(event) << " of entity " << id << " would make " << EntityList::kCapacity + 1
       << " entities in the " << kRecordInfo[recordOf(event)].words
@@ -120,6 +133,15 @@ void RunChecks::noteZeroWait(const Findings& findings, double t, std::string_vie
   }
 }
 
+void RunChecks::noteTimeDigits(std::string_view timeText) {
+  // Six characters hold at most six digits: most %g times are read no further.
+  if (timeText.size() > 6 && significantDigits(timeText) > 6) {
+    longTimes_ = true;
+    return;
+  }
+  fractionalTimes_ = fractionalTimes_ || hasFraction(timeText);
+}
+
 void RunChecks::reportOverChannels(Findings& findings, Event event, EntityId id) {
   const RecordInfo& info = kRecordInfo[recordOf(event)];
   if (auto m = findings.open(FindingKind::overChannels)) {
@@ -139,11 +161,44 @@ void RunChecks::countSkipped(const Findings& findings, Event looksLike) {
   }
 }
 
+void RunChecks::reportSpoilt(Findings& findings) {
+  // The core's reasons that other findings already give are left to them:
+  // no end line (no-end), an end time of 0 (zero-end-time), and no entry in
+  // a trace whose events are all skipped (skipped-events) or that holds
+  // nothing but its end, an empty run said so in a note. A figure beyond its
+  // channels goes with the line that first put too many in service.
+  const ReportFigures figures = reportFigures(state_);
+  const std::optional<std::string> figureReason = spoiltFigures(figures);
+  const bool onlyEnds = facts_.eventLines == facts_.endEvents && facts_.skippedLines == 0;
+  std::vector<std::string> messages;
+  std::optional<std::size_t> figureMessage;
+  for (const std::string& fault : watch_.faults(figures)) {
+    if (fault.starts_with("no end line") || fault.starts_with("simulation time 0") ||
+        (fault.starts_with("no entity") && (facts_.events == 0 || onlyEnds))) {
+      continue;
+    }
+    if (fault.starts_with("line ") && figureMessage) {
+      messages[*figureMessage] += ", as ";
+      messages[*figureMessage] += fault;
+      continue;
+    }
+    if (fault == figureReason && !fault.starts_with("no entity")) {
+      figureMessage = messages.size();
+    }
+    messages.push_back(fault);
+  }
+  for (const std::string& message : messages) {
+    if (auto m = findings.open(FindingKind::spoiltRun)) {
+      m << "tracestat's report cannot describe one run: " << message;
+    }
+  }
+}
+
 void RunChecks::finish(Findings& findings) {
-  if (overflowLine_ != 0) {
+  if (watch_.overflowLine() != 0) {
     return;
   }
-  if (facts_.endLine == 0) {
+  if (!watch_.ended()) {
     const LineCause& hidden = facts_.hiddenEnd;
     if (hidden.line != 0) {
       // The finding on that line is the error; this one only says what follows from it.
@@ -177,15 +232,26 @@ void RunChecks::finish(Findings& findings) {
     }
   }
   if (coarseZeroWaits_ > 0) {
-    if (auto m = findings.open(FindingKind::coarseTimes)) {
+    // Six digits throughout, with fractions where the times were small, are
+    // %g's; whole times of six digits may be a model's ticks, whose ties are real.
+    const bool general = !longTimes_ && fractionalTimes_;
+    if (auto m = findings.open(FindingKind::coarseTimes, general ? Severity::error : Severity::warning)) {
       m << coarseZeroWaits_ << (coarseZeroWaits_ == 1 ? " wait" : " waits")
         << " in the queues came out exactly 0 at times written with six significant digits or fewer beyond "
            "100000 (first on line "
         << firstCoarseLine_ << ", at " << Time{firstCoarseTime_}
-        << "): so written, as %g writes them, events at distinct times share one; write the times with all "
-           "their digits (%.17g, or repr in Python), unless they are whole numbers";
+        << "): so written, as %g writes them, events at distinct times share one";
+      if (general) {
+        m << "; every time has six significant digits or fewer and the small ones have fractions, as %g "
+             "writes them, so these ties are not the model's: write the times with all their digits (%.17g, "
+             "or repr in Python)";
+      } else {
+        m << "; write the times with all their digits (%.17g, or repr in Python), unless they are whole "
+             "numbers";
+      }
     }
   }
+  reportSpoilt(findings);
   facts_.noEnd = {findings.firstLine(FindingKind::noEnd), FindingKind::noEnd};
   for (const ReportProblem& problem : judgeReport(state_, facts_)) {
     if (auto m = findings.open(problem.kind)) {

@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/report.h"
 #include "core/run_state.h"
+#include "core/verdict.h"
 
 namespace tracestat {
 
@@ -36,11 +37,15 @@ class RunChecks {
     const bool entering = isEnter(event);
     const int inside = entering ? stats.list.find(id) : 0;
     const int before = entering ? stats.list.count : 0;
+    if (!longTimes_) {
+      noteTimeDigits(timeText);
+    }
     const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
     if (outcome.effect == Effect::full) {
       reportOverflow(findings, event, id);
       return;
     }
+    watch_.see(findings.line(), outcome, t, state_);
     if (t < lastTime_) {
       reportBackwards(findings, t);
     }
@@ -97,7 +102,7 @@ class RunChecks {
   // Events that changed the run.
   std::uint64_t events() const noexcept { return facts_.events; }
   // The line whose entity would have overflowed a list; 0 when none did.
-  std::uint64_t overflowLine() const noexcept { return overflowLine_; }
+  std::uint64_t overflowLine() const noexcept { return watch_.overflowLine(); }
   // The report's figures, by their place in reportFigures, that print nan
   // only because nobody was there to count, each said so in a note.
   const std::bitset<kReportFigures>& explainedNans() const noexcept { return explainedNans_; }
@@ -123,12 +128,16 @@ class RunChecks {
                                                       int position);
   [[gnu::cold, gnu::noinline]] void reportLeaveAbsent(Findings& findings, Event event, EntityId id);
   void noteZeroWait(const Findings& findings, double t, std::string_view timeText);
+  void noteTimeDigits(std::string_view timeText);
   [[gnu::cold, gnu::noinline]] void reportOverChannels(Findings& findings, Event event, EntityId id);
   void countSkipped(const Findings& findings, Event looksLike);
+  void reportSpoilt(Findings& findings);
 
   RunState state_;
   RunFacts facts_;
-  std::uint64_t overflowLine_ = 0;
+  // What every tool judges a run by, so that the checker passes no run the
+  // others call spoilt.
+  RunWatch watch_;
   std::uint64_t lastTimeLine_ = 0;  // the event that set lastTime_
   double lastTime_ = 0.0;           // the latest event's time; the run starts at 0
   bool afterEndToReport_ = false;   // from the first end-of-run line to the first event after it
@@ -136,6 +145,11 @@ class RunChecks {
   std::uint64_t coarseZeroWaits_ = 0;
   std::uint64_t firstCoarseLine_ = 0;
   double firstCoarseTime_ = 0.0;
+  // Whether some time is written with more than six significant digits,
+  // which %g never writes, and whether one has a fraction, which whole
+  // ticks never have: together the times show how they were written.
+  bool longTimes_ = false;
+  bool fractionalTimes_ = false;
   std::bitset<kReportFigures> explainedNans_;
 };
 

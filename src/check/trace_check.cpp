@@ -85,8 +85,12 @@ struct CheckEachLine {
 
 }  // namespace
 
+ReadStatus checkTraceLines(int fd, TraceChecker& checker, LineScan scan) {
+  return readLines(fd, CheckEachLine{checker}, scan);
+}
+
 ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan) {
-  const ReadStatus status = readLines(fd, CheckEachLine{checker}, scan);
+  const ReadStatus status = checkTraceLines(fd, checker, scan);
   if (status == ReadStatus::endOfInput) {
     checker.finish();
   }

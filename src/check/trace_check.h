@@ -88,8 +88,11 @@ class TraceChecker {
   FileForm form_ = FileForm::text;
 };
 
-// Reads fd with readLines, with the given scan, checks every line with
-// checker and, when the input was read to its end, runs checker.finish().
+// Reads fd with readLines, with the given scan, and checks every line with
+// checker; checkTrace then, when the input was read to its end, runs
+// checker.finish(). A caller that learns only afterwards whether the input
+// was whole (compressed data) reads the lines alone and finishes itself.
+ReadStatus checkTraceLines(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
 ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
 
 }  // namespace tracestat

@@ -102,6 +102,7 @@ TEST(FindingsTest, EachKindHasItsOwnTagAndSeverity) {
       {FindingKind::misspeltEvent, "misspelt-event", Severity::error},
       {FindingKind::separator, "separator", Severity::error},
       {FindingKind::quoted, "quoted", Severity::error},
+      {FindingKind::indexColumn, "index-column", Severity::error},
       {FindingKind::header, "header", Severity::note},
       {FindingKind::comment, "comment", Severity::note},
       {FindingKind::blankLine, "blank-line", Severity::note},
@@ -126,6 +127,7 @@ TEST(FindingsTest, EachKindHasItsOwnTagAndSeverity) {
       {FindingKind::noEnd, "no-end", Severity::error},
       {FindingKind::insideAtEnd, "inside-at-end", Severity::note},
       {FindingKind::coarseTimes, "coarse-times", Severity::warning},
+      {FindingKind::spoiltRun, "spoilt-run", Severity::error},
       {FindingKind::reportFigure, "report-figure", Severity::error},
       {FindingKind::emptyFigure, "empty-figure", Severity::note},
       {FindingKind::zeroEndTime, "zero-end-time", Severity::error},
@@ -153,6 +155,19 @@ TEST(FindingsTest, ASettingTurnsAKindOffOrMakesItAnError) {
   EXPECT_EQ(findingsOnLine(checked.output, 2), std::vector<std::string>{"error trailing-text"});
   EXPECT_NE(checked.output.find("1 error, 0 warnings"), std::string::npos) << checked.output;
   EXPECT_EQ(findingsOnLine(check(trace).output, 2), std::vector<std::string>{"warning trailing-text"});
+}
+
+TEST(FindingsTest, AnOverflowCannotBeTurnedOff) {
+  // tracestat writes no report after one, so the trace must not pass.
+  std::string trace;
+  for (int id = 1; id <= 21; ++id) {
+    trace += "ured_uni," + std::to_string(id) + ",1\n";
+  }
+  CheckOptions options = kPrintAll;
+  options.kinds[static_cast<std::size_t>(FindingKind::overflow)] = KindSetting::off;
+  const Checked checked = check(trace, options);
+  EXPECT_EQ(findingsOnLine(checked.output, 21), std::vector<std::string>{"error overflow"});
+  EXPECT_EQ(checked.errors, 1u);
 }
 
 TEST(FindingsTest, FileNamesAreEscapedLikeTraceTexts) {

@@ -45,18 +45,18 @@ TEST(FirstBytesTest, KnownFormatsAreToldByTheirFirstBytes) {
     std::string finding;
   } cases[] = {
       {"\x1F\x8B",
-       "gzip-compressed data, not a text trace: tracestat finds no event in it; decompress it first, "
-       "e.g. with zcat"},
+       "gzip-compressed data, not a text trace: tracestat finds no event in it; it was compressed twice, "
+       "and tracestat undoes one compression only: decompress it once first, e.g. with zcat"},
       {"PK\x03\x04",
        "a zip archive, not a text trace: tracestat finds no event in it; unpack it first, e.g. with "
        "unzip -p"},
       {"\xFD"
        "7zXZ",
-       "xz-compressed data, not a text trace: tracestat finds no event in it; decompress it first, e.g. with "
-       "xzcat"},
+       "xz-compressed data, not a text trace: tracestat finds no event in it; it was compressed twice, "
+       "and tracestat undoes one compression only: decompress it once first, e.g. with xzcat"},
       {"\x28\xB5\x2F\xFD",
-       "zstd-compressed data, not a text trace: tracestat finds no event in it; decompress it "
-       "first, e.g. with zstdcat"},
+       "zstd-compressed data, not a text trace: tracestat finds no event in it; it was compressed twice, "
+       "and tracestat undoes one compression only: decompress it once first, e.g. with zstdcat"},
       {"BZh",
        "bzip2-compressed data, not a text trace: tracestat finds no event in it; decompress it first, e.g. "
        "with bzcat"},

@@ -31,8 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Comment", "# model v2, seed 7", {"note comment"}},
         LineCase{"IndentedComment", "  #", {"note comment"}},
         LineCase{"LongName", std::string(200, 'u'), {"warning unknown-event"}},
-        LineCase{"NoName", ",1,1", {"warning unknown-event"}}, LineCase{"Empty", "", {"note blank-line"}},
-        LineCase{"OnlyBlanks", " \t ", {"note blank-line"}},
+        LineCase{"NoName", ",1,1", {"warning unknown-event"}},
+        LineCase{"IndexColumn", "3,izsal_pak,100,1", {"error index-column"}},
+        LineCase{"Empty", "", {"note blank-line"}}, LineCase{"OnlyBlanks", " \t ", {"note blank-line"}},
         LineCase{"Semicolons", "ured_uni;1;1", {"error separator"}},
         LineCase{"Tabs", "ured_uni\t1\t1", {"error separator"}},
         LineCase{"Blanks", "ured_uni 1 1", {"error separator"}},
@@ -150,6 +151,18 @@ TEST(LineChecksTest, NonAsciiIsReportedOncePerFile) {
   EXPECT_EQ(findingsOnLine(output, 2),
             (std::vector<std::string>{"warning non-ascii", "warning unknown-event"}));
   EXPECT_EQ(findingsOnLine(output, 3), (std::vector<std::string>{"warning unknown-event"}));
+}
+
+TEST(LineChecksTest, AnIndexColumnIsOneErrorForTheWholeTrace) {
+  // As pandas writes a frame without index=False: the header's first name
+  // left empty, and each line's index in front of its event.
+  const std::string output =
+      check(",event,id,time\n0,ured_uni,1,0.0\n1,izred_uni,1,1.0\n2,vsim,0,2.0\n").output;
+  EXPECT_EQ(findingsOnLine(output, 1), (std::vector<std::string>{"note header"}));
+  EXPECT_EQ(findingsOnLine(output, 2), (std::vector<std::string>{"error index-column"}));
+  EXPECT_EQ(findingsOnLine(output, 3), (std::vector<std::string>{}));
+  EXPECT_NE(output.find("to_csv(index=False), or cut it off with cut -d, -f2-"), std::string::npos) << output;
+  EXPECT_NE(output.find("its report counts nothing ([index-column] on line 2)"), std::string::npos) << output;
 }
 
 }  // namespace
