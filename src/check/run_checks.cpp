@@ -168,24 +168,33 @@ void RunChecks::reportSpoilt(Findings& findings) {
   // nothing but its end, an empty run said so in a note. A figure beyond its
   // channels goes with the line that first put too many in service.
   const ReportFigures figures = reportFigures(state_);
-  const std::optional<std::string> figureReason = spoiltFigures(figures);
   const bool onlyEnds = facts_.eventLines == facts_.endEvents && facts_.skippedLines == 0;
   std::vector<std::string> messages;
   std::optional<std::size_t> figureMessage;
-  for (const std::string& fault : watch_.faults(figures)) {
-    if (fault.starts_with("no end line") || fault.starts_with("simulation time 0") ||
-        (fault.starts_with("no entity") && (facts_.events == 0 || onlyEnds))) {
-      continue;
+  for (const RunFault& fault : watch_.faults(figures)) {
+    switch (fault.kind) {
+      case FaultKind::noEnd:
+      case FaultKind::zeroTime:
+        continue;
+      case FaultKind::noEntry:
+        if (facts_.events == 0 || onlyEnds) {
+          continue;
+        }
+        break;
+      case FaultKind::overChannels:
+        if (figureMessage) {
+          messages[*figureMessage] += ", as " + fault.message;
+          continue;
+        }
+        break;
+      case FaultKind::figure:
+        figureMessage = messages.size();
+        break;
+      case FaultKind::overflow:
+      case FaultKind::joined:
+        break;
     }
-    if (fault.starts_with("line ") && figureMessage) {
-      messages[*figureMessage] += ", as ";
-      messages[*figureMessage] += fault;
-      continue;
-    }
-    if (fault == figureReason && !fault.starts_with("no entity")) {
-      figureMessage = messages.size();
-    }
-    messages.push_back(fault);
+    messages.push_back(fault.message);
   }
   for (const std::string& message : messages) {
     if (auto m = findings.open(FindingKind::spoiltRun)) {

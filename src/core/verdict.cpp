@@ -21,14 +21,15 @@ const RecordInfo& info(int record) { return kRecordInfo[static_cast<unsigned>(re
 
 }  // namespace
 
-std::optional<std::string> spoiltFigures(const ReportFigures& figures) {
+std::optional<RunFault> figureFault(const ReportFigures& figures) {
   const bool entered = std::ranges::any_of(
       figures, [](const Figure& figure) { return figure.name == "entries" && figure.count > 0; });
   if (!entered) {
-    return "no entity ever entered a queue or a service point";
+    return RunFault{FaultKind::noEntry, "no entity ever entered a queue or a service point"};
   }
   if (figures.front().value == 0.0) {
-    return "simulation time 0 with entities counted, as a run that never ended reports";
+    return RunFault{FaultKind::zeroTime,
+                    "simulation time 0 with entities counted, as a run that never ended reports"};
   }
   for (const Figure& figure : figures) {
     // 0 for the simulation time and the queues, which have no channels.
@@ -37,43 +38,47 @@ std::optional<std::string> spoiltFigures(const ReportFigures& figures) {
       continue;
     }
     if (figure.name == "utilization" && figure.value > 1.0) {
-      return figure.key() + " " + formatFigure(figure) + " above 1";
+      return RunFault{FaultKind::figure, figure.key() + " " + formatFigure(figure) + " above 1"};
     }
     if ((figure.name == "mean_busy" || figure.name == "max") && figure.number() > channels) {
-      return figure.key() + " " + formatFigure(figure) + " above its " + channelsText(channels);
+      return RunFault{FaultKind::figure,
+                      figure.key() + " " + formatFigure(figure) + " above its " + channelsText(channels)};
     }
   }
   return std::nullopt;
 }
 
-std::vector<std::string> RunWatch::faults(const ReportFigures& figures) const {
-  std::vector<std::string> faults;
+std::vector<RunFault> RunWatch::faults(const ReportFigures& figures) const {
+  std::vector<RunFault> faults;
   if (overflowLine_ != 0) {
-    faults.push_back("line " + std::to_string(overflowLine_) + " would bring a " +
-                     std::to_string(EntityList::kCapacity + 1) + "st entity into the " +
-                     std::string(info(overflowRecord_).words) + ", where tracestat stops with \"" +
-                     std::string(kOverflowMessage) + "\" and writes no report");
+    faults.push_back({FaultKind::overflow,
+                      "line " + std::to_string(overflowLine_) + " would bring a " +
+                          std::to_string(EntityList::kCapacity + 1) + "st entity into the " +
+                          std::string(info(overflowRecord_).words) + ", where tracestat stops with \"" +
+                          std::string(kOverflowMessage) + "\" and writes no report"});
     return faults;
   }
+  std::optional<RunFault> figure = figureFault(figures);
   if (endLine_ == 0) {
     // Without an end the figures' first reason would be the simulation time
     // of 0 that this explains; no entry at all is still worth saying.
-    faults.emplace_back("no end line, so its simulation time was never set");
-    std::optional<std::string> reason = spoiltFigures(figures);
-    if (reason && reason->starts_with("no entity")) {
-      faults.push_back(std::move(*reason));
+    faults.push_back({FaultKind::noEnd, "no end line, so its simulation time was never set"});
+    if (figure && figure->kind != FaultKind::noEntry) {
+      figure.reset();
     }
-  } else if (std::optional<std::string> reason = spoiltFigures(figures)) {
-    faults.push_back(std::move(*reason));
+  }
+  if (figure) {
+    faults.push_back(std::move(*figure));
   }
   if (joinedLine_ != 0) {
-    faults.push_back("times start again at line " + std::to_string(joinedLine_) +
-                     ", below the end line's time before it: runs joined?");
+    faults.push_back({FaultKind::joined, "times start again at line " + std::to_string(joinedLine_) +
+                                             ", below the end line's time before it: runs joined?"});
   }
   if (overBusyLine_ != 0) {
-    faults.push_back("line " + std::to_string(overBusyLine_) + " puts more entities in the " +
-                     std::string(info(overBusyRecord_).words) + " than its " +
-                     channelsText(info(overBusyRecord_).channels));
+    faults.push_back({FaultKind::overChannels, "line " + std::to_string(overBusyLine_) +
+                                                   " puts more entities in the " +
+                                                   std::string(info(overBusyRecord_).words) + " than its " +
+                                                   channelsText(info(overBusyRecord_).channels)});
   }
   return faults;
 }

@@ -16,11 +16,30 @@
 
 namespace tracestat {
 
+// What spoils a run, each kind with its words for a message.
+enum class FaultKind : std::uint8_t {
+  overflow,      // a 21st entity in one record, where tracestat writes no report
+  noEnd,         // no end line, so the simulation time was never set
+  noEntry,       // no entity ever entered a queue or a service point
+  zeroTime,      // a simulation time of 0 with entities counted
+  figure,        // a utilisation above 1, or more busy channels than a point has
+  joined,        // times that start again below an end line's time
+  overChannels,  // a line that put more entities in service than channels
+};
+
+struct RunFault {
+  FaultKind kind;
+  std::string message;
+
+  friend bool operator==(const RunFault&, const RunFault&) = default;
+};
+
 // Why a run with these figures is spoilt, or nothing: no entity ever entered
 // a queue or a service point; a simulation time of 0 with entities counted,
 // which is what a run that never ended reports; a utilisation above 1, or
 // more busy channels, on average or at most, than the service point has.
-std::optional<std::string> spoiltFigures(const ReportFigures& figures);
+// The first of them, in that order and the figures' order.
+std::optional<RunFault> figureFault(const ReportFigures& figures);
 
 // The facts of a trace's lines that the verdict needs, taken as the lines
 // are applied: whether and where the run ended, where times started again
@@ -58,10 +77,10 @@ class RunWatch {
   bool ended() const noexcept { return endLine_ != 0; }
   std::uint64_t overflowLine() const noexcept { return overflowLine_; }
 
-  // Every reason the trace's run is spoilt, in this order: an overflow, no
-  // end line, the figures' reasons (spoiltFigures), runs joined, more
+  // Every reason the trace's run is spoilt, in this order: an overflow (then
+  // alone), no end line, the figures' reason (figureFault), runs joined, more
   // entities in service than channels; empty for a sound run.
-  std::vector<std::string> faults(const ReportFigures& figures) const;
+  std::vector<RunFault> faults(const ReportFigures& figures) const;
 
  private:
   std::uint64_t endLine_ = 0;

@@ -28,7 +28,11 @@ std::vector<std::string> faultsOf(const std::string& trace) {
     GuardedRun run(state);
     in.rewind();
     EXPECT_EQ(readLines(in.fd(), run, scan), ReadStatus::endOfInput);
-    byScan.push_back(run.watch().faults(reportFigures(state)));
+    std::vector<std::string> messages;
+    for (const RunFault& fault : run.watch().faults(reportFigures(state))) {
+      messages.push_back(fault.message);
+    }
+    byScan.push_back(messages);
   }
   for (const auto& faults : byScan) {
     EXPECT_EQ(faults, byScan.front());
