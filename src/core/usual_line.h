@@ -77,11 +77,12 @@ template <LineScan kScan>
     const bool scaled = (p[static_cast<std::ptrdiff_t>(size) - 4] | 0x20) == 'e';
     // A time of 17 to 20 characters, as shortest round-trip writers give
     // them, goes to its own reading at once, by the field's size; a missing
-    // second comma makes the size wrap and fails both.
-    const bool longTime = size - c2 - 1 - 17 < 4;
-    if (scaled     ? Readings::template inOneRegister<true>(p, size, c1, c2, line)
-        : longTime ? Readings::longTimeInOneRegister(p, size, c1, c2, line)
-                   : Readings::template inOneRegister<false>(p, size, c1, c2, line)) {
+    // second comma makes the size wrap, to the short one, whose checks of
+    // the sizes fail it.
+    const bool shortTime = size - c2 - 1 - 17 >= 4;
+    if (scaled      ? Readings::template inOneRegister<true>(p, size, c1, c2, line)
+        : shortTime ? Readings::template inOneRegister<false>(p, size, c1, c2, line)
+                    : Readings::longTimeInOneRegister(p, size, c1, c2, line)) {
       return QuickRead::read;
     }
   }
