@@ -18,9 +18,11 @@
 #
 # --instructions times nothing: it counts, with valgrind's cachegrind, the
 # instructions tracestat, tracestat-check and tracestat-plot run a line on
-# the first million lines of each shape. The counts do not depend on the machine's load, so
-# they judge a change to the reading loop where wall times cannot; it takes
-# about a minute.
+# the first million lines of each shape, less those of an empty input, and
+# on lines 6M to 7M of a 10M-event trace of %g times, where most times have
+# an exponent. The counts do not depend on the machine's load, so they judge
+# a change to the reading loop where wall times cannot; it takes about two
+# minutes.
 #
 # The same settings can come from SMALL_EVENTS, LARGE_EVENTS, ROUNDS and SEED;
 # AWK names the awk to measure (default: awk).
@@ -77,23 +79,40 @@ if ((instructions)); then
   lines=1000000
   echo "instructions a line (valgrind --tool=cachegrind), first $lines lines of each shape"
   printf "  %-12s %10s %16s %15s\n" shape tracestat tracestat-check tracestat-plot
+  programs=(build-bench/tracestat "build-bench/tracestat-check -q -" "build-bench/tracestat-plot -o /dev/null")
+  # The instructions of each program on the trace at $1, one a line.
+  count_all() {
+    local program
+    for program in "${programs[@]}"; do
+      # A cut trace has no end-of-run line, so tracestat-check exits with 1.
+      # shellcheck disable=SC2086 # the program's arguments are split on purpose
+      valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null $program \
+        < "$1" > /dev/null 2> "$work/valgrind" || true
+      sed -n 's/.*I *refs: *//p' "$work/valgrind" | tr -d ,
+    done
+  }
+  # What a program runs whatever its input: its start and its report.
+  : > "$work/empty"
+  mapfile -t empty < <(count_all "$work/empty")
+  # Prints the row of label for the trace at $2.
+  row() {
+    local counts
+    mapfile -t counts < <(count_all "$2")
+    awk -v s="$1" -v a="${counts[0]}" -v b="${counts[1]}" -v c="${counts[2]}" -v n="$lines" \
+      -v ea="${empty[0]}" -v eb="${empty[1]}" -v ec="${empty[2]}" \
+      'BEGIN { printf "  %-12s %10.1f %16.1f %15.1f\n", s, (a - ea) / n, (b - eb) / n, (c - ec) / n }'
+  }
   for entry in "${shapes[@]}"; do
     # The generator writes a line or two beyond its events.
     # shellcheck disable=SC2086 # the options are split on purpose
     build-bench/tracestat-gen --events "$lines" --seed "$seed" ${entry#*:} > "$work/full"
     head -n "$lines" "$work/full" > "$work/trace"
-    counts=()
-    for program in build-bench/tracestat "build-bench/tracestat-check -q -" \
-      "build-bench/tracestat-plot -o /dev/null"; do
-      # The cut trace has no end-of-run line, so tracestat-check exits with 1.
-      # shellcheck disable=SC2086 # the program's arguments are split on purpose
-      valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null $program \
-        < "$work/trace" > /dev/null 2> "$work/valgrind" || true
-      counts+=("$(sed -n 's/.*I *refs: *//p' "$work/valgrind" | tr -d ,)")
-    done
-    awk -v s="${entry%%:*}" -v a="${counts[0]}" -v b="${counts[1]}" -v c="${counts[2]}" -v n="$lines" \
-        'BEGIN { printf "  %-12s %10.1f %16.1f %15.1f\n", s, a / n, b / n, c / n }'
+    row "${entry%%:*}" "$work/trace"
   done
+  # Late in a long run of %g times, most have an exponent (1.50073e+06).
+  build-bench/tracestat-gen --events $((10 * lines)) --seed "$seed" --times general |
+    sed -n "$((6 * lines + 1)),$((7 * lines))p" > "$work/trace"
+  row general-6M "$work/trace"
   exit 0
 fi
 

@@ -27,6 +27,8 @@ struct ElementStats {
   // Entity id goes out at time t; returns the time it spent inside. An id
   // that is not inside changes nothing and returns no value.
   std::optional<double> leave(EntityId id, double t);
+  // The same for a caller that needs no stay (see QueueStats).
+  void leaveQuietly(EntityId id, double t) { leave(id, t); }
   // The run ends at time endAt: closes area up to it.
   void close(double endAt);
 
@@ -38,6 +40,9 @@ struct QueueStats : ElementStats {
   std::int64_t zeroEntries = 0;
 
   std::optional<double> leave(EntityId id, double t);
+  // The same for a caller that needs no stay: the reading loop's fast road,
+  // where a returned stay, even one it drops, costs registers.
+  void leaveQuietly(EntityId id, double t);
 
   friend bool operator==(const QueueStats&, const QueueStats&) = default;
 };
@@ -87,6 +92,12 @@ inline std::optional<double> QueueStats::leave(EntityId id, double t) {
     ++zeroEntries;
   }
   return wait;
+}
+
+inline void QueueStats::leaveQuietly(EntityId id, double t) {
+  if (ElementStats::leave(id, t) == 0.0) {
+    ++zeroEntries;
+  }
 }
 
 }  // namespace tracestat

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "core/entity_list.h"
 #include "core/run_state.h"
@@ -104,66 +106,92 @@ inline EventOutcome applyEvent(RunState& state, Event event, EntityId id, double
 // gives Effect::full (applyEvent ends the run there).
 inline EventOutcome applyEventUnlessFull(RunState& state, Event event, EntityId id, double t);
 
-// Inline: the reading loop calls these for every line; a caller that looks
-// at no part of the outcome pays nothing for it.
+// The same as applyEventUnlessFull, saying only whether the entity found
+// room: false for an enter into a full list, which changes nothing. The fast
+// road's form: it needs no more of the outcome, and the inlined reading loop
+// keeps its values in registers when the switch's arms merge one flag rather
+// than a whole outcome (tracestat's loop spilled in the name lookup with it).
+inline bool applyEventIfRoom(RunState& state, Event event, EntityId id, double t);
+
+// Inline: the reading loop calls these for every line.
 namespace detail {
 
-template <bool kUnlessFull>
-[[gnu::always_inline]] inline EventOutcome enterInto(ElementStats& stats, int record, EntityId id, double t) {
+// What applyTo hands back: the whole outcome, or (Result bool) whether the
+// entity found room. Each arm says what it did through this one function, so
+// that the flag is the outcome's, with nothing written twice.
+template <typename Result>
+[[gnu::always_inline]] inline Result outcome(Effect effect, int record = -1, double stay = 0.0) {
+  if constexpr (std::is_same_v<Result, bool>) {
+    return effect != Effect::full;
+  } else {
+    return EventOutcome{effect, record, stay};
+  }
+}
+
+template <bool kUnlessFull, typename Result>
+[[gnu::always_inline]] inline Result enterInto(ElementStats& stats, int record, EntityId id, double t) {
   if (kUnlessFull && stats.list.count == EntityList::kCapacity) {
-    return {Effect::full, record};
+    return outcome<Result>(Effect::full, record);
   }
   stats.enter(id, t);
-  return {Effect::entered, record};
+  return outcome<Result>(Effect::entered, record);
 }
 
-template <typename Stats>
-[[gnu::always_inline]] inline EventOutcome leaveFrom(Stats& stats, int record, EntityId id, double t) {
+template <typename Result, typename Stats>
+[[gnu::always_inline]] inline Result leaveFrom(Stats& stats, int record, EntityId id, double t) {
+  if constexpr (std::is_same_v<Result, bool>) {
+    stats.leaveQuietly(id, t);
+    return true;
+  }
   const std::optional<double> stay = stats.leave(id, t);
-  return stay ? EventOutcome{Effect::left, record, *stay} : EventOutcome{Effect::ignored, record};
+  return stay ? outcome<Result>(Effect::left, record, *stay) : outcome<Result>(Effect::ignored, record);
 }
 
-template <bool kUnlessFull>
-[[gnu::always_inline]] inline EventOutcome applyTo(RunState& state, Event event, EntityId id, double t) {
+template <bool kUnlessFull, typename Result>
+[[gnu::always_inline]] inline Result applyTo(RunState& state, Event event, EntityId id, double t) {
   switch (event) {
     case Event::uredUni:
-      return enterInto<kUnlessFull>(state.queueUni, 0, id, t);
+      return enterInto<kUnlessFull, Result>(state.queueUni, 0, id, t);
     case Event::izredUni:
-      return leaveFrom(state.queueUni, 0, id, t);
+      return leaveFrom<Result>(state.queueUni, 0, id, t);
     case Event::uredPak:
-      return enterInto<kUnlessFull>(state.queuePak, 1, id, t);
+      return enterInto<kUnlessFull, Result>(state.queuePak, 1, id, t);
     case Event::izredPak:
-      return leaveFrom(state.queuePak, 1, id, t);
+      return leaveFrom<Result>(state.queuePak, 1, id, t);
     case Event::usalUni:
-      return enterInto<kUnlessFull>(state.resourceUni, 2, id, t);
+      return enterInto<kUnlessFull, Result>(state.resourceUni, 2, id, t);
     case Event::izsalUni:
-      return leaveFrom(state.resourceUni, 2, id, t);
+      return leaveFrom<Result>(state.resourceUni, 2, id, t);
     case Event::usalPak:
-      return enterInto<kUnlessFull>(state.resourcePak, 3, id, t);
+      return enterInto<kUnlessFull, Result>(state.resourcePak, 3, id, t);
     case Event::izsalPak:
-      return leaveFrom(state.resourcePak, 3, id, t);
+      return leaveFrom<Result>(state.resourcePak, 3, id, t);
     case Event::vsim:
       state.simTime = t;
       state.queueUni.close(t);
       state.queuePak.close(t);
       state.resourceUni.close(t);
       state.resourcePak.close(t);
-      return {Effect::ended};
+      return outcome<Result>(Effect::ended);
     case Event::none:
       break;
   }
-  return {};
+  return outcome<Result>(Effect::none);
 }
 
 }  // namespace detail
 
 [[gnu::always_inline]] inline EventOutcome applyEvent(RunState& state, Event event, EntityId id, double t) {
-  return detail::applyTo<false>(state, event, id, t);
+  return detail::applyTo<false, EventOutcome>(state, event, id, t);
 }
 
 [[gnu::always_inline]] inline EventOutcome applyEventUnlessFull(RunState& state, Event event, EntityId id,
                                                                 double t) {
-  return detail::applyTo<true>(state, event, id, t);
+  return detail::applyTo<true, EventOutcome>(state, event, id, t);
+}
+
+[[gnu::always_inline]] inline bool applyEventIfRoom(RunState& state, Event event, EntityId id, double t) {
+  return detail::applyTo<true, bool>(state, event, id, t);
 }
 
 }  // namespace tracestat

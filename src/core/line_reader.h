@@ -17,7 +17,10 @@ namespace tracestat {
 // kLineBufferSize - 1 characters, the rest of such a line is skipped, and
 // one trailing carriage return is taken off. A last line without a newline
 // is a line too. Returns readError, with errno set, when a read failed,
-// after handing out the whole lines read before it. Allocates nothing.
+// after handing out the whole lines read before it. The first thread to
+// read uses static storage; any other allocates its read block on its first
+// reading, and a reading without memory for it reads nothing and returns
+// readError with errno ENOMEM. Nothing else is allocated.
 //
 // A sink may also have a fast road, bool fast(const LineText&) (or with the
 // scan as above), for lines of fewer than kLineWindow characters that end in

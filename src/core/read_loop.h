@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,10 @@ namespace detail {
 
 constexpr std::size_t kReadBlockSize = 256 * 1024;
 
-// The read block: fixed storage, so that no allocation can fail on the way,
-// with kLinePadding bytes before it and kLinePadding after its data. One
-// reading at a time in each thread.
+// The read block of this thread, with kLinePadding bytes before it and
+// kLinePadding after its data, made once a thread (see read_loop.cpp), so that
+// nothing is allocated on the way; null, with nothing made, when there is no
+// memory for it. One reading at a time in each thread.
 char* readBlock() noexcept;
 
 // read(2) of at most room bytes from fd into at, again when a signal
@@ -139,6 +141,10 @@ class ReadLoop {
     // at the block's end, of at most kMaxLineLength characters, moves to the
     // front. A NUL after the data stops every search there.
     char* const block = readBlock();
+    if (block == nullptr) {
+      errno = ENOMEM;
+      return ReadStatus::readError;
+    }
     std::size_t kept = 0;
     bool skipping = false;  // inside the part of a line beyond its text
     for (bool last = false; !last;) {

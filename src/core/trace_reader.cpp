@@ -14,8 +14,7 @@ struct ApplyToRun {
   RunState& state;
 
   [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText&) const {
-    return event == Event::none ||
-           applyEventUnlessFull(state, event, fields.id, fields.time).effect != Effect::full;
+    return event == Event::none || applyEventIfRoom(state, event, fields.id, fields.time);
   }
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) const {
     applyEvent(state, event, fields.id, fields.time);

@@ -75,9 +75,14 @@ template <LineScan kScan>
     // shorter than four bytes looks into the padding before it, which is
     // readable; the index is signed so that the address does not wrap.
     const bool scaled = (p[static_cast<std::ptrdiff_t>(size) - 4] | 0x20) == 'e';
-    if (scaled ? Readings::template inOneRegister<true>(p, size, c1, c2, line)
-               : Readings::template inOneRegister<false>(p, size, c1, c2, line) ||
-                     Readings::longTimeInOneRegister(p, size, c1, c2, line)) {
+    // A time of 17 to 20 characters, as shortest round-trip writers give
+    // them, goes to its own reading at once, by the field's size; a missing
+    // second comma makes the size wrap, to the short one, whose checks of
+    // the sizes fail it.
+    const bool shortTime = size - c2 - 1 - 17 >= 4;
+    if (scaled      ? Readings::template inOneRegister<true>(p, size, c1, c2, line)
+        : shortTime ? Readings::template inOneRegister<false>(p, size, c1, c2, line)
+                    : Readings::longTimeInOneRegister(p, size, c1, c2, line)) {
       return QuickRead::read;
     }
   }

@@ -55,6 +55,37 @@ TEST(EventPairsTest, OnlyAnEnterIntoAFullListWouldOverflow) {
   }
 }
 
+// The fast road's apply says only whether the entity found room; it must
+// change the run exactly as the outcome-giving form does, on every event,
+// with a list full, a leave of the oldest and of a later entry, a leave at
+// the instant of entry (a queue's zero wait) and a leave of an absent entity.
+TEST(EventPairsTest, ApplyingIfRoomChangesTheRunAsTheOutcomeSays) {
+  RunState full;
+  for (EntityId id = 0; id < EntityList::kCapacity; ++id) {
+    full.queueUni.enter(id, 1.0);
+    full.resourcePak.enter(id, 1.0);
+  }
+  RunState some;
+  for (EntityId id = 0; id < 3; ++id) {
+    some.queuePak.enter(id, 2.0);
+    some.resourceUni.enter(id, 2.0);
+  }
+  for (const RunState& start : {RunState{}, full, some}) {
+    for (int i = 0; i <= static_cast<int>(Event::none); ++i) {
+      for (const EntityId id : {0, 1, 7}) {
+        for (const double t : {2.0, 3.5}) {
+          const auto event = static_cast<Event>(i);
+          RunState told = start;
+          RunState quiet = start;
+          const EventOutcome outcome = applyEventUnlessFull(told, event, id, t);
+          EXPECT_EQ(applyEventIfRoom(quiet, event, id, t), outcome.effect != Effect::full) << i << ' ' << id;
+          EXPECT_TRUE(identicalRuns(told, quiet)) << i << ' ' << id << ' ' << t;
+        }
+      }
+    }
+  }
+}
+
 // A line's name is read with the bytes after it, which lie in the line's
 // padding when the text is short; the AVX2 reading must agree.
 TEST(FindEventTest, ALineTextsNameIsReadUpToItsFirstComma) {

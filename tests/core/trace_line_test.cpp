@@ -144,6 +144,39 @@ TEST_P(ReadUsualLineTest, BytesAroundTheTextChangeNothing) {
   }
 }
 
+// The reading of a time is chosen by the time's size: 17 to 20 characters
+// take the long reading, fewer the short one. Every size around those bounds,
+// with the point at every place or none and identifiers of one to nine
+// digits, is read as the general split reads it, and every plain time of at
+// most 19 digits is taken, whichever reading takes it.
+TEST_P(ReadUsualLineTest, TimesAroundTheLongSizesAreReadAsTheSplitReadsThem) {
+  const std::string digits = "35300000032875684129";
+  for (std::size_t size = 14; size <= 22; ++size) {
+    for (std::size_t point = 0; point <= size; ++point) {
+      std::string time = digits.substr(0, size > digits.size() ? digits.size() : size);
+      time.resize(size, '7');
+      if (point < size) {
+        time[point] = '.';
+      }
+      for (const std::string_view id : {"4", "12345678", "123456789"}) {
+        const std::string text = "izred_pak," + std::string(id) + "," + time;
+        const TraceLine expected = splitTraceLine(text);
+        const testing_support::PaddedLine padded(text, '5');
+        TraceLine line;
+        const bool taken = readUsualLineWith(GetParam(), padded.line(), line);
+        const std::size_t timeDigits = point < size ? size - 1 : size;
+        // A point first or last is a time too; one of a point alone is not among these.
+        EXPECT_EQ(taken, timeDigits <= 19) << text;
+        if (taken) {
+          EXPECT_EQ(line.id, expected.id) << text;
+          EXPECT_EQ(line.time, expected.time) << text;
+          EXPECT_EQ(line.timeText, expected.timeText) << text;
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scans, ReadUsualLineTest, testing::ValuesIn(availableLineScans()),
                          testing_support::scanName);
 
