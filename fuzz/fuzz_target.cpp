@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "core/element_stats.h"
 #include "core/report.h"
 #include "core/trace_reader.h"
+#include "core/verdict.h"
 #include "summary/runs.h"
 #include "support/apply_line.h"
 #include "support/memory_input.h"
@@ -155,6 +157,9 @@ std::string checkTheChecker(const std::string& bytes, const NaiveRun& naive, tra
       const std::string text = tracestat::formatFigure(figures[place]);
       require(text != "inf" && !text.starts_with('-') && (text != "nan" || checker.explainedNans()[place]));
     }
+    // Nor a utilisation above 1, nor more busy channels than a point has.
+    const std::optional<tracestat::RunFault> fault = tracestat::figureFault(figures);
+    require(!fault || fault->kind != tracestat::FaultKind::figure);
   }
   return output;
 }
