@@ -48,10 +48,14 @@ FigureTable singleTable(const SummaryRequest& request) {
 FigureTable comparisonTable(const SummaryRequest& request) {
   FigureTable table;
   table.fields = {"n_a", "mean_a", "n_b", "mean_b", "diff", "half_width", "low", "high", "df", "differs"};
-  table.legend =
-      "-: undefined: a mean needs a run where the figure is a finite number, an interval two in each "
-      "group; df where neither group varies";
-  for (const Difference& d : compareRuns(request.runs, request.versus, request.confidence)) {
+  table.legend = request.paired ? "-: undefined: a mean needs a pair where the figure is a finite number in "
+                                  "both runs, an interval two pairs"
+                                : "-: undefined: a mean needs a run where the figure is a finite number, an "
+                                  "interval two in each group; df where neither group varies";
+  const std::vector<Difference> differences =
+      request.paired ? comparePairedRuns(request.runs, request.versus, request.confidence)
+                     : compareRuns(request.runs, request.versus, request.confidence);
+  for (const Difference& d : differences) {
     table.rows.push_back({count(static_cast<double>(d.nA)), number(d.meanA), count(static_cast<double>(d.nB)),
                           number(d.meanB), number(d.diff), number(d.halfWidth), number(d.low), number(d.high),
                           number(d.df), flag(d.differs)});

@@ -117,6 +117,9 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
 
 void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   out << "{\n  \"confidence\": " << shortestNumber(request.confidence) << ",\n";
+  if (request.paired) {
+    out << "  \"paired\": true,\n";
+  }
   if (request.precision) {
     out << "  \"precision\": " << shortestNumber(*request.precision) << ",\n";
   }

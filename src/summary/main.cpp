@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
   const CLI::Option* const versusOption =
       app.add_option("--vs", versus, "the runs of a second design, compared with the first")
           ->type_name("FILE...");
+  app.add_flag("--paired", request.paired,
+               "pair the i-th run of each group, in the order named (a shell's glob sorts them), and give "
+               "the paired t interval of the mean difference instead of Welch's")
+      ->needs(app.get_option("--vs"));
   app.add_option("-j,--jobs", jobs, "read N files at once (default: the number of processors)")
       ->type_name("N")
       ->check(CLI::Range(1u, kMaxJobs).description(""));
@@ -142,6 +146,12 @@ int main(int argc, char** argv) {
   if (const std::optional<tracestat::SameFile> same = tracestat::fileNamedTwice(files, versus)) {
     cli::complain(kTool, cli::shownName(same->first) + " and " + cli::shownName(same->again) +
                              " are one file: each run counts once (see --help)");
+    return cli::kTrouble;
+  }
+
+  if (request.paired && files.size() != versus.size()) {
+    cli::complain(kTool, "--paired needs as many files in each group, not " + std::to_string(files.size()) +
+                             " and " + std::to_string(versus.size()) + " (see --help)");
     return cli::kTrouble;
   }
 

@@ -40,10 +40,19 @@ struct SummaryRun {
   RunFigures figures;
 };
 
+// A file that gave the summary no run, with why, in words for a person.
+struct LeftOutRun {
+  std::string file;
+  std::string reason;
+};
+
 struct SummaryRequest {
-  std::vector<SummaryRun> runs;    // the only group, or the first of two
-  std::vector<SummaryRun> versus;  // the second group, compared with the first
-  bool compare = false;            // there is a second group
+  std::vector<SummaryRun> runs;     // the only group, or the first of two
+  std::vector<SummaryRun> versus;   // the second group, compared with the first
+  bool compare = false;             // there is a second group
+  bool paired = false;              // the groups' runs are paired in their order
+  std::size_t named = 0;            // files named, of both groups
+  std::vector<LeftOutRun> leftOut;  // the files named that gave no run, in the order named
   double confidence = 0.95;
   std::optional<double> precision;  // a relative half-width wanted
   bool perRun = false;              // the figures of every run too

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -177,6 +178,44 @@ class InFilesOrder {
   std::map<std::size_t, RunReading> waiting_;
 };
 
+// Why a file gave no run, for the summary's own output.
+std::string leftOutReason(const RunReading& reading) {
+  switch (reading.outcome) {
+    case RunReading::Outcome::openError:
+      return std::string("could not be opened: ") + std::strerror(reading.error);
+    case RunReading::Outcome::readError:
+      return std::string("could not be read: ") + std::strerror(reading.error);
+    case RunReading::Outcome::run:
+    case RunReading::Outcome::spoilt:
+    case RunReading::Outcome::overflow:
+    case RunReading::Outcome::notARun:
+      break;
+  }
+  return reading.problem;
+}
+
+// Leaves out of runs, one group's runs read from names (kept: which of them
+// gave one), every run whose partner in the other group (partnerKept) gave
+// none, saying so in leftOut: a pair compares only as a pair.
+void dropUnpaired(const std::vector<std::string>& names, const std::vector<bool>& kept,
+                  const std::vector<bool>& partnerKept, std::vector<SummaryRun>& runs,
+                  std::vector<LeftOutRun>& leftOut) {
+  std::size_t read = 0;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!kept[i]) {
+      continue;
+    }
+    if (i < partnerKept.size() && partnerKept[i]) {
+      runs[written++] = std::move(runs[read]);
+    } else {
+      leftOut.push_back({names[i], "its pair in the other group gave no run"});
+    }
+    ++read;
+  }
+  runs.resize(written);
+}
+
 }  // namespace
 
 RunReading readRun(int fd) {
@@ -280,8 +319,12 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
                                    SummaryRequest& request) {
   request.compare = !versus.empty();
+  request.named = files.size() + versus.size();
   std::vector<FileToTell> told;
+  // Whether each file named gave a run, so that a paired comparison can
+  // leave out the partner of a run left out.
   const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs) {
+    std::vector<bool> kept(names.size(), false);
     // Room for every run at once: a vector that grows by doubling would for
     // a moment hold up to three times as many.
     runs.reserve(names.size());
@@ -289,14 +332,22 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
       const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
       if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
         runs.push_back({names[i], reading.figures});
+        kept[i] = true;
+      } else {
+        request.leftOut.push_back({names[i], leftOutReason(reading)});
       }
       if (reading.outcome != RunReading::Outcome::run) {
         told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
       }
     });
+    return kept;
   };
-  group(files, request.runs);
-  group(versus, request.versus);
+  const std::vector<bool> keptA = group(files, request.runs);
+  const std::vector<bool> keptB = group(versus, request.versus);
+  if (request.paired) {
+    dropUnpaired(files, keptA, keptB, request.runs, request.leftOut);
+    dropUnpaired(versus, keptB, keptA, request.versus, request.leftOut);
+  }
   return told;
 }
 

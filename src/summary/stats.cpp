@@ -217,6 +217,39 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   return d;
 }
 
+Difference comparePaired(std::span<const double> a, std::span<const double> b, double confidence) {
+  std::vector<double> usedA;
+  std::vector<double> usedB;
+  std::vector<double> differences;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const double difference = b[i] - a[i];
+    if (std::isfinite(a[i]) && std::isfinite(b[i]) && std::isfinite(difference)) {
+      usedA.push_back(a[i]);
+      usedB.push_back(b[i]);
+      differences.push_back(difference);
+    }
+  }
+  const FigureSummary s = summarize(differences, confidence);
+  Difference d;
+  d.nA = d.nB = s.n;
+  if (s.n == 0) {
+    return d;
+  }
+  d.meanA = summarize(usedA, confidence).mean;
+  d.meanB = summarize(usedB, confidence).mean;
+  d.diff = s.mean;
+  d.halfWidth = s.halfWidth;
+  d.low = s.low;
+  d.high = s.high;
+  if (s.halfWidth) {
+    d.df = static_cast<double>(s.n - 1);
+  }
+  if (d.low && d.high) {
+    d.differs = *d.low > 0.0 || *d.high < 0.0;
+  }
+  return d;
+}
+
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<double> precision) {
   std::vector<FigureSummary> summaries;
@@ -231,6 +264,15 @@ std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<con
   std::vector<Difference> differences;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
     differences.push_back(compare(figureValues(a, figure), figureValues(b, figure), confidence));
+  }
+  return differences;
+}
+
+std::vector<Difference> comparePairedRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
+                                          double confidence) {
+  std::vector<Difference> differences;
+  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+    differences.push_back(comparePaired(figureValues(a, figure), figureValues(b, figure), confidence));
   }
   return differences;
 }

@@ -51,6 +51,14 @@ struct Difference {
 // and df has no value.
 Difference compare(std::span<const double> a, std::span<const double> b, double confidence);
 
+// The difference of two groups paired run by run, a[i] with b[i] (a and b
+// of one length): the mean of b[i] - a[i] over the pairs where a[i], b[i]
+// and their difference are finite numbers, nA and nB both their number and
+// the means each group's over them, and the paired t interval with
+// pairs - 1 degrees of freedom. The interval needs two pairs; where every
+// pair differs by the same amount its half-width is 0.
+Difference comparePaired(std::span<const double> a, std::span<const double> b, double confidence);
+
 // Every figure of the report over the runs, in the report's order.
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<double> precision = std::nullopt);
@@ -58,5 +66,10 @@ std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, doubl
 // Every figure of the report compared between two groups of runs.
 std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
                                     double confidence);
+
+// Every figure of the report compared between two groups of runs paired in
+// their order, which have as many runs.
+std::vector<Difference> comparePairedRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
+                                          double confidence);
 
 }  // namespace tracestat

@@ -47,6 +47,12 @@ std::string wrapped(std::string_view text) {
 // kTextWidth, else each on lines of its own.
 std::vector<std::string> titleParts(const SummaryRequest& request) {
   const std::string confidence = shortestNumber(request.confidence);
+  if (request.paired) {
+    return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()) +
+                ", paired in the order named",
+            "diff is the mean of b - a over the pairs, with its interval at confidence " + confidence +
+                " (paired t)"};
+  }
   if (request.compare) {
     return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()),
             "diff is mean_b - mean_a, with its interval at confidence " + confidence + " (Welch)"};

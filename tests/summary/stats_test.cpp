@@ -266,5 +266,55 @@ TEST(CompareTest, AGroupWithFewerThanTwoValuesGivesTheDifferenceWithoutInterval)
   EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
 }
 
+struct PairedCase {
+  std::vector<double> a, b;
+  std::size_t pairs;
+  double diff;
+  double halfWidth;  // by hand: t(0.975, pairs - 1) sd(b - a) / sqrt(pairs)
+  bool differs;
+};
+
+TEST(ComparePairedTest, PairedTIntervalOfTheMeanDifference) {
+  const std::vector<PairedCase> cases = {
+      // b - a = 1, 2, 2: sd sqrt(1/3), h = 4.302653 sqrt(1/3) / sqrt(3).
+      {{1, 2, 3}, {2, 4, 5}, 3, 5.0 / 3.0, 4.302653 / 3.0, true},
+      // b - a = 2, 1: sd sqrt(1/2), h = 12.706205 / 2.
+      {{10, 20}, {12, 21}, 2, 1.5, 12.706205 / 2.0, false},
+      // Every pair alike: no spread, the difference exact.
+      {{1, 5, 9}, {1, 5, 9}, 3, 0.0, 0.0, false},
+      {{1, 5, 9}, {3, 7, 11}, 3, 2.0, 0.0, true},
+      // A pair with a figure undefined in either run is left out whole.
+      {{1, kNan, 3, 4}, {2, 5, kInf, 6}, 2, 1.5, 12.706205 / 2.0, false},
+  };
+  for (const PairedCase& c : cases) {
+    const Difference d = comparePaired(c.a, c.b, 0.95);
+    EXPECT_EQ(d.nA, c.pairs);
+    EXPECT_EQ(d.nB, c.pairs);
+    ASSERT_TRUE(d.diff && d.halfWidth && d.df && d.differs);
+    EXPECT_NEAR(*d.diff, c.diff, 1e-12);
+    EXPECT_NEAR(*d.halfWidth, c.halfWidth, 1e-6);
+    EXPECT_EQ(*d.df, static_cast<double>(c.pairs - 1));
+    EXPECT_EQ(*d.differs, c.differs);
+  }
+}
+
+TEST(ComparePairedTest, PairingNarrowsWhatWelchFindsTooWide) {
+  // A shared spread between runs that the pairs cancel.
+  const std::vector<double> a = {10, 20, 30, 40};
+  const std::vector<double> b = {11, 21, 31, 41.5};
+  const Difference paired = comparePaired(a, b, 0.95);
+  const Difference welch = compare(a, b, 0.95);
+  EXPECT_TRUE(*paired.differs);
+  EXPECT_FALSE(*welch.differs);
+  EXPECT_EQ(*paired.meanA, 25.0);
+  EXPECT_EQ(*paired.meanB, 26.125);
+}
+
+TEST(ComparePairedTest, OnePairGivesTheDifferenceWithoutInterval) {
+  const Difference d = comparePaired(std::vector<double>{1}, std::vector<double>{3}, 0.95);
+  EXPECT_EQ(d.diff, 2.0);
+  EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
+}
+
 }  // namespace
 }  // namespace tracestat
