@@ -46,7 +46,7 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
   });
 }
 
-void writeFigures(std::ostream& out, const FigureTable& table) {
+void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   out << "figure,label";
   for (const std::string_view field : table.fields) {
     out << ',' << field;
@@ -54,6 +54,9 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
   out << '\n';
   const ReportFigures figures = reportFigures(RunState{});
   for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (!request.shown[i]) {
+      continue;
+    }
     out << figures[i].key() << ',' << csvField(labelOf(figures[i]));
     for (const Cell& cell : table.rows[i]) {
       // The words pandas and R read as booleans.
@@ -69,7 +72,7 @@ void writeCsvSummary(std::ostream& out, const SummaryRequest& request) {
   if (request.perRun) {
     writeRuns(out, request);
   } else {
-    writeFigures(out, figureTable(request));
+    writeFigures(out, request, figureTable(request));
   }
 }
 

@@ -25,7 +25,9 @@ FigureTable singleTable(const SummaryRequest& request) {
       "interval two";
   if (request.precision) {
     table.fields.push_back("needed");
-    table.legend += ", needed a mean other than 0";
+    if (!request.precision->absolute) {
+      table.legend += ", needed a mean other than 0";
+    }
   }
   for (const FigureSummary& s : summarizeRuns(request.runs, request.confidence, request.precision)) {
     std::vector<Cell> row = {count(static_cast<double>(s.n)),
@@ -52,13 +54,30 @@ FigureTable comparisonTable(const SummaryRequest& request) {
                                   "both runs, an interval two pairs"
                                 : "-: undefined: a mean needs a run where the figure is a finite number, an "
                                   "interval two in each group; df where neither group varies";
+  if (request.precision) {
+    table.fields.push_back("needed");
+    if (!request.precision->absolute) {
+      table.legend += ", needed a diff other than 0";
+    }
+  }
   const std::vector<Difference> differences =
-      request.paired ? comparePairedRuns(request.runs, request.versus, request.confidence)
-                     : compareRuns(request.runs, request.versus, request.confidence);
+      request.paired ? comparePairedRuns(request.runs, request.versus, request.confidence, request.precision)
+                     : compareRuns(request.runs, request.versus, request.confidence, request.precision);
   for (const Difference& d : differences) {
-    table.rows.push_back({count(static_cast<double>(d.nA)), number(d.meanA), count(static_cast<double>(d.nB)),
-                          number(d.meanB), number(d.diff), number(d.halfWidth), number(d.low), number(d.high),
-                          number(d.df), flag(d.differs)});
+    std::vector<Cell> row = {count(static_cast<double>(d.nA)),
+                             number(d.meanA),
+                             count(static_cast<double>(d.nB)),
+                             number(d.meanB),
+                             number(d.diff),
+                             number(d.halfWidth),
+                             number(d.low),
+                             number(d.high),
+                             number(d.df),
+                             flag(d.differs)};
+    if (request.precision) {
+      row.push_back(optionalCount(d.needed));
+    }
+    table.rows.push_back(std::move(row));
   }
   return table;
 }

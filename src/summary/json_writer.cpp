@@ -83,12 +83,17 @@ std::string jsonFigureValue(const Figure& figure) {
   return figure.isCount || std::isfinite(figure.value) ? figureData(figure) : "null";
 }
 
-void writeFigures(std::ostream& out, const FigureTable& table) {
+void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   out << "  \"figures\": [";
   const ReportFigures figures = reportFigures(RunState{});
+  bool first = true;
   for (std::size_t i = 0; i < figures.size(); ++i) {
-    out << (i == 0 ? "\n" : ",\n") << "    {\"figure\": " << jsonString(figures[i].key())
+    if (!request.shown[i]) {
+      continue;
+    }
+    out << (first ? "\n" : ",\n") << "    {\"figure\": " << jsonString(figures[i].key())
         << ", \"label\": " << jsonString(labelOf(figures[i]));
+    first = false;
     for (std::size_t field = 0; field < table.fields.size(); ++field) {
       out << ", \"" << table.fields[field]
           << "\": " << cellData(table.rows[i][field], "null", "true", "false");
@@ -120,10 +125,15 @@ void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   if (request.paired) {
     out << "  \"paired\": true,\n";
   }
-  if (request.precision) {
-    out << "  \"precision\": " << shortestNumber(*request.precision) << ",\n";
+  if (request.bonferroni) {
+    out << "  \"bonferroni\": {\"confidence\": " << shortestNumber(request.bonferroni->asked)
+        << ", \"over\": " << request.bonferroni->over << "},\n";
   }
-  writeFigures(out, figureTable(request));
+  if (request.precision) {
+    out << (request.precision->absolute ? "  \"half_width_wanted\": " : "  \"precision\": ")
+        << shortestNumber(request.precision->width) << ",\n";
+  }
+  writeFigures(out, request, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);
   }

@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/version.h"
+#include "core/numbers.h"
 #include "summary/formats.h"
 #include "summary/runs.h"
 #include "summary/stats.h"
@@ -113,11 +114,27 @@ int main(int argc, char** argv) {
       ->type_name("C")
       ->check(cli::between(0.0, 1.0))
       ->check(finiteIntervals());
-  app.add_option("--precision", request.precision,
-                 "give the runs needed for a half-width of R times the mean")
+  std::optional<double> relative;
+  std::optional<double> absolute;
+  app.add_option("--precision", relative,
+                 "give the runs needed for a half-width of R times the mean (with --vs, of each group "
+                 "for R times the difference)")
       ->type_name("R")
+      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
+  app.add_option("--half-width", absolute, "give the runs needed for a half-width of H, as --precision does")
+      ->type_name("H")
       ->check(cli::between(0.0, std::numeric_limits<double>::infinity()))
-      ->excludes(app.get_option("--vs"));
+      ->excludes(app.get_option("--precision"));
+  std::vector<std::string> keys;
+  app.add_option(
+         "--figures", keys,
+         "give only these figures, by their keys as csv names them (sim_time, queue_uni.mean_wait, ...)")
+      ->type_name("KEY[,KEY...]")
+      ->delimiter(',');
+  bool bonferroni = false;
+  app.add_flag("--bonferroni", bonferroni,
+               "make the confidence level hold for all the figures shown at once (or with --vs all the "
+               "comparisons), each interval at 1 - (1 - C) / their number");
   std::string format(kSummaryFormats.front().name);
   app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
@@ -149,6 +166,35 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
+  if (!keys.empty()) {
+    const tracestat::ReportFigures figures = tracestat::reportFigures(tracestat::RunState{});
+    request.shown.assign(figures.size(), false);
+    for (const std::string& key : keys) {
+      const auto figure = std::ranges::find(figures, key, &tracestat::Figure::key);
+      if (figure == figures.end()) {
+        cli::complain(kTool,
+                      "--figures: no figure is called '" + key + "' (the keys are those of --format csv)");
+        return cli::kTrouble;
+      }
+      request.shown[static_cast<std::size_t>(figure - figures.begin())] = true;
+    }
+  }
+  if (relative) {
+    request.precision = tracestat::Precision(*relative);
+  } else if (absolute) {
+    request.precision = tracestat::Precision(*absolute, true);
+  }
+  if (bonferroni) {
+    const auto over = static_cast<std::size_t>(std::ranges::count(request.shown, true));
+    request.bonferroni = tracestat::Bonferroni{request.confidence, over};
+    request.confidence = 1.0 - (1.0 - request.confidence) / static_cast<double>(over);
+    if (!tracestat::intervalsAt(request.confidence)) {
+      cli::complain(kTool, "--bonferroni: confidence " + tracestat::shortestNumber(request.confidence) +
+                               " for each of " + std::to_string(over) +
+                               " figures is too close to 1: the intervals would be infinite");
+      return cli::kTrouble;
+    }
+  }
   if (request.paired && files.size() != versus.size()) {
     cli::complain(kTool, "--paired needs as many files in each group, not " + std::to_string(files.size()) +
                              " and " + std::to_string(versus.size()) + " (see --help)");

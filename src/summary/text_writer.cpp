@@ -43,10 +43,8 @@ std::string wrapped(std::string_view text) {
   return out + '\n';
 }
 
-// The title's parts, written on one line joined by "; " where that fits in
-// kTextWidth, else each on lines of its own.
-std::vector<std::string> titleParts(const SummaryRequest& request) {
-  const std::string confidence = shortestNumber(request.confidence);
+// The title's first parts: the runs and the intervals' kind.
+std::vector<std::string> titleOfTest(const SummaryRequest& request, const std::string& confidence) {
   if (request.paired) {
     return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()) +
                 ", paired in the order named",
@@ -57,11 +55,25 @@ std::vector<std::string> titleParts(const SummaryRequest& request) {
     return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()),
             "diff is mean_b - mean_a, with its interval at confidence " + confidence + " (Welch)"};
   }
-  std::vector<std::string> parts = {runsText(request.runs.size()) +
-                                    "; intervals for the mean at confidence " + confidence + " (Student t)"};
+  return {runsText(request.runs.size()) + "; intervals for the mean at confidence " + confidence +
+          " (Student t)"};
+}
+
+// The title's parts, written on one line joined by "; " where that fits in
+// kTextWidth, else each on lines of its own.
+std::vector<std::string> titleParts(const SummaryRequest& request) {
+  const std::string confidence = shortestNumber(request.confidence);
+  std::vector<std::string> parts = titleOfTest(request, confidence);
+  if (request.bonferroni) {
+    parts.push_back("Bonferroni: confidence " + shortestNumber(request.bonferroni->asked) + " over " +
+                    std::to_string(request.bonferroni->over) +
+                    (request.compare ? " comparisons" : " figures") + " jointly, " + confidence + " each");
+  }
   if (request.precision) {
-    parts.push_back("needed: runs for a half-width of " + shortestNumber(*request.precision) +
-                    " of the mean");
+    const std::string of = request.compare ? " of the diff" : " of the mean";
+    parts.push_back((request.compare ? "needed: runs in each group for a half-width of "
+                                     : "needed: runs for a half-width of ") +
+                    shortestNumber(request.precision->width) + (request.precision->absolute ? "" : of));
   }
   return parts;
 }
@@ -87,7 +99,7 @@ std::string textTitle(const SummaryRequest& request) {
 // kTextWidth; csv and json give them.
 bool shownInText(std::string_view field) { return field != "low" && field != "high"; }
 
-void writeFigures(std::ostream& out, const FigureTable& table) {
+void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   const ReportFigures figures = reportFigures(RunState{});
   TextTable text(1);
   std::vector<std::string> header = {""};
@@ -100,6 +112,9 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
   bool undefinedSeen = false;
   std::string_view record = "";
   for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (!request.shown[i]) {
+      continue;
+    }
     if (figures[i].record != record) {
       record = figures[i].record;
       const auto block = std::ranges::find(kRecordInfo, record, &RecordInfo::key);
@@ -141,7 +156,7 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
 
 void writeTextSummary(std::ostream& out, const SummaryRequest& request) {
   out << textTitle(request) << '\n';
-  writeFigures(out, figureTable(request));
+  writeFigures(out, request, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);
   }

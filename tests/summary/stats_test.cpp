@@ -316,5 +316,38 @@ TEST(ComparePairedTest, OnePairGivesTheDifferenceWithoutInterval) {
   EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
 }
 
+TEST(CompareTest, RunsNeededInEachGroupForTheDifferencesHalfWidth) {
+  // Variances 2 and 8, two runs each: the means' variances 1 and 4, df
+  // 25/17; with n runs in each group h = t sqrt(10 / n), so a half-width of
+  // 0.5 needs 40 t^2 runs in each.
+  const std::vector<double> a = {1, 3};
+  const std::vector<double> b = {2, 6};
+  const double t = tQuantile(0.975, 25.0 / 17.0);
+  const double expected = std::ceil(40.0 * t * t);
+  EXPECT_EQ(compare(a, b, 0.95, Precision(0.5, true)).needed, expected);
+  // The difference is 2: a relative 0.25 is the same half-width.
+  EXPECT_EQ(compare(a, b, 0.95, Precision(0.25)).needed, expected);
+  // Never fewer than the runs there are; none asked, none given.
+  EXPECT_EQ(compare(a, b, 0.95, Precision(1000.0, true)).needed, 2.0);
+  EXPECT_FALSE(compare(a, b, 0.95).needed);
+  // A difference of 0 has no relative precision.
+  EXPECT_FALSE(compare(a, std::vector<double>{0, 4}, 0.95, Precision(0.1)).needed);
+}
+
+TEST(SummarizeTest, ReplicationsNeededForAnAbsoluteHalfWidth) {
+  // mean 2, sd 1, n 3: h = 2.484138; 3 (h / 0.5)^2 = 74.06
+  EXPECT_EQ(summarize(std::vector<double>{1, 3, 2}, 0.95, Precision(0.5, true)).needed, 75.0);
+  // A mean of 0 still has an absolute one.
+  EXPECT_EQ(summarize(std::vector<double>{-1, 1, 0}, 0.95, Precision(0.5, true)).needed, 75.0);
+}
+
+TEST(ComparePairedTest, PairsNeededAreThoseOfTheDifferences) {
+  const std::vector<double> a = {1, 2, 3};
+  const std::vector<double> b = {2, 3, 5};
+  const std::vector<double> differences = {1, 1, 2};
+  EXPECT_EQ(comparePaired(a, b, 0.95, Precision(0.1, true)).needed,
+            summarize(differences, 0.95, Precision(0.1, true)).needed);
+}
+
 }  // namespace
 }  // namespace tracestat
