@@ -44,6 +44,14 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
     }
     out << csvField(run.file) << ',' << figure.key() << ',' << figureData(figure) << '\n';
   });
+  // A file left out is a row of its own kind, left_out, with why for its
+  // value: a comment would be no csv.
+  for (const LeftOutRun& run : request.leftOut) {
+    if (request.compare) {
+      out << run.group << ',';
+    }
+    out << csvField(run.file) << ",left_out," << csvField(run.reason) << '\n';
+  }
 }
 
 void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {

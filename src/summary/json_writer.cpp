@@ -118,6 +118,22 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
   out << "\n  ]";
 }
 
+// The files that gave no run, and how many were named, so that a reader
+// knows of how many runs the figures are.
+void writeLeftOut(std::ostream& out, const SummaryRequest& request) {
+  out << ",\n  \"runs_named\": " << request.named << ",\n  \"left_out\": [";
+  bool first = true;
+  for (const LeftOutRun& run : request.leftOut) {
+    out << (first ? "\n" : ",\n") << "    {";
+    first = false;
+    if (request.compare) {
+      out << "\"group\": \"" << run.group << "\", ";
+    }
+    out << "\"file\": " << jsonString(run.file) << ", \"reason\": " << jsonString(run.reason) << '}';
+  }
+  out << "\n  ]";
+}
+
 }  // namespace
 
 void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
@@ -136,6 +152,9 @@ void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   writeFigures(out, request, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);
+  }
+  if (!request.leftOut.empty()) {
+    writeLeftOut(out, request);
   }
   out << "\n}\n";
 }

@@ -42,6 +42,7 @@ struct SummaryRun {
 
 // A file that gave the summary no run, with why, in words for a person.
 struct LeftOutRun {
+  std::string_view group;  // "a" or "b", as forEachRunFigure names them
   std::string file;
   std::string reason;
 };

@@ -197,9 +197,9 @@ std::string leftOutReason(const RunReading& reading) {
 // Leaves out of runs, one group's runs read from names (kept: which of them
 // gave one), every run whose partner in the other group (partnerKept) gave
 // none, saying so in leftOut: a pair compares only as a pair.
-void dropUnpaired(const std::vector<std::string>& names, const std::vector<bool>& kept,
-                  const std::vector<bool>& partnerKept, std::vector<SummaryRun>& runs,
-                  std::vector<LeftOutRun>& leftOut) {
+void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
+                  const std::vector<bool>& kept, const std::vector<bool>& partnerKept,
+                  std::vector<SummaryRun>& runs, std::vector<LeftOutRun>& leftOut) {
   std::size_t read = 0;
   std::size_t written = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -209,7 +209,7 @@ void dropUnpaired(const std::vector<std::string>& names, const std::vector<bool>
     if (i < partnerKept.size() && partnerKept[i]) {
       runs[written++] = std::move(runs[read]);
     } else {
-      leftOut.push_back({names[i], "its pair in the other group gave no run"});
+      leftOut.push_back({group, names[i], "its pair in the other group gave no run"});
     }
     ++read;
   }
@@ -323,7 +323,8 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
   std::vector<FileToTell> told;
   // Whether each file named gave a run, so that a paired comparison can
   // leave out the partner of a run left out.
-  const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs) {
+  const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs,
+                         std::string_view name) {
     std::vector<bool> kept(names.size(), false);
     // Room for every run at once: a vector that grows by doubling would for
     // a moment hold up to three times as many.
@@ -334,7 +335,7 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
         runs.push_back({names[i], reading.figures});
         kept[i] = true;
       } else {
-        request.leftOut.push_back({names[i], leftOutReason(reading)});
+        request.leftOut.push_back({name, names[i], leftOutReason(reading)});
       }
       if (reading.outcome != RunReading::Outcome::run) {
         told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
@@ -342,11 +343,11 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
     });
     return kept;
   };
-  const std::vector<bool> keptA = group(files, request.runs);
-  const std::vector<bool> keptB = group(versus, request.versus);
+  const std::vector<bool> keptA = group(files, request.runs, "a");
+  const std::vector<bool> keptB = group(versus, request.versus, "b");
   if (request.paired) {
-    dropUnpaired(files, keptA, keptB, request.runs, request.leftOut);
-    dropUnpaired(versus, keptB, keptA, request.versus, request.leftOut);
+    dropUnpaired("a", files, keptA, keptB, request.runs, request.leftOut);
+    dropUnpaired("b", versus, keptB, keptA, request.versus, request.leftOut);
   }
   return told;
 }

@@ -137,6 +137,20 @@ void writeFigures(std::ostream& out, const SummaryRequest& request, const Figure
   }
 }
 
+// The files left out, under the title, so that nobody takes the figures for
+// those of every run named.
+void writeLeftOut(std::ostream& out, const SummaryRequest& request) {
+  const std::size_t left = request.leftOut.size();
+  out << wrapped("left out: " + std::to_string(left) + " of " + std::to_string(request.named) +
+                 (request.named == 1 ? " run" : " runs") + " named; the figures describe the other " +
+                 std::to_string(request.named - left) + " alone:");
+  for (const LeftOutRun& run : request.leftOut) {
+    out << wrapped("- " + (request.compare ? std::string(run.group) + ": " : std::string()) +
+                   escaped(run.file) + ": " + run.reason);
+  }
+  out << '\n';
+}
+
 void writeRuns(std::ostream& out, const SummaryRequest& request) {
   TextTable runs(request.compare ? 3 : 2);
   runs.addRow(request.compare ? std::vector<std::string>{"group", "file", "figure", "value"}
@@ -156,6 +170,9 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
 
 void writeTextSummary(std::ostream& out, const SummaryRequest& request) {
   out << textTitle(request) << '\n';
+  if (!request.leftOut.empty()) {
+    writeLeftOut(out, request);
+  }
   writeFigures(out, request, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);
