@@ -141,6 +141,9 @@ void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   if (request.paired) {
     out << "  \"paired\": true,\n";
   }
+  if (request.warmup) {
+    out << "  \"warmup\": " << shortestNumber(*request.warmup) << ",\n";
+  }
   if (request.bonferroni) {
     out << "  \"bonferroni\": {\"confidence\": " << shortestNumber(request.bonferroni->asked)
         << ", \"over\": " << request.bonferroni->over << "},\n";

@@ -71,6 +71,10 @@ int complainOf(const tracestat::FileToTell& file) {
     cli::complain(kTool, cli::cannotRead(file.file, reading.error));
     return cli::kTrouble;
   }
+  if (reading.outcome == Outcome::uncut) {
+    cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem);
+    return cli::kTrouble;
+  }
   if (file.kept) {
     cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; kept (--keep-spoilt)");
     return 0;
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
          "--figures", keys,
          "give only these figures, by their keys as csv names them (sim_time, queue_uni.mean_wait, ...)")
       ->type_name("KEY[,KEY...]")
-      ->delimiter(',');
+      ->delimiter(',')
+      ->allow_extra_args(false);
   bool bonferroni = false;
   app.add_flag("--bonferroni", bonferroni,
                "make the confidence level hold for all the figures shown at once (or with --vs all the "
@@ -139,6 +144,12 @@ int main(int argc, char** argv) {
   app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
+  tracestat::Windows windows;
+  app.add_option("--warmup", windows.warmup,
+                 "take each trace's run as if it had begun at time T0 in the state it was in then, "
+                 "deleting the warm-up before it (traces only)")
+      ->type_name("T0")
+      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
   bool keepSpoilt = false;
   app.add_flag("--keep-spoilt", keepSpoilt,
                "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
@@ -201,8 +212,10 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
+  request.warmup = windows.warmup;
   int status = 0;
-  for (const tracestat::FileToTell& file : tracestat::readGroups(files, versus, jobs, keepSpoilt, request)) {
+  for (const tracestat::FileToTell& file :
+       tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows)) {
     status = std::max(status, complainOf(file));
   }
   std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);

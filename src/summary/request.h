@@ -77,7 +77,8 @@ struct SummaryRequest {
   // The report's figures shown, by index, in the report's order: all of
   // them unless --figures names some.
   std::vector<bool> shown = std::vector<bool>(kReportFigures, true);
-  bool perRun = false;  // the figures of every run too
+  bool perRun = false;           // the figures of every run too
+  std::optional<double> warmup;  // every run's figures are those from this time on
 };
 
 // Calls visit(group, run, figure) for every figure of every run: the first

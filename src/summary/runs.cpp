@@ -18,22 +18,25 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "cli/cli.h"
 #include "core/trace_reader.h"
 #include "summary/report_reader.h"
 #include "summary/spoilt.h"
+#include "summary/windows.h"
 
 namespace tracestat {
 namespace {
 
 // The sink for readLines: its first line tells a report from a trace; a
-// trace goes down tracestat's own road, guarded against an overflow, and
-// says whether its end line came.
+// trace goes down tracestat's own road by Trace, GuardedRun or WarmedRun,
+// guarded against an overflow, and says whether its end line came.
+template <class Trace>
 class RunSink {
  public:
-  explicit RunSink(RunState& state) : trace_(state) {}
+  explicit RunSink(Trace trace) : trace_(trace) {}
 
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
@@ -57,16 +60,25 @@ class RunSink {
     trace_.line(event, fields, text);
   }
 
-  void finish(RunReading& reading, const RunState& state) {
+  void finish(RunReading& reading, const RunState& state, bool windowed) {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
-      if (report_.finish()) {
+      if (windowed) {
+        reading.outcome = RunReading::Outcome::uncut;
+        reading.problem = "a report, which cannot be cut at the warm-up's end: --warmup needs traces";
+      } else if (report_.finish()) {
         take(reading, report_.figures(), spoiltFigures(report_.figures()));
       } else {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = report_.problem();
       }
-    } else if (trace_.overflowLine() != 0) {
+      return;
+    }
+    if constexpr (std::is_same_v<Trace, WarmedRun>) {
+      trace_.finish();
+      ended_ = trace_.ended();
+    }
+    if (trace_.overflowLine() != 0) {
       reading.outcome = RunReading::Outcome::overflow;
       reading.line = trace_.overflowLine();
       reading.problem = "line " + std::to_string(reading.line) +
@@ -94,10 +106,23 @@ class RunSink {
   }
 
   Kind kind_ = Kind::unknown;
-  GuardedRun trace_;
+  Trace trace_;
   bool ended_ = false;
   ReportReader report_;
 };
+
+template <class Trace>
+RunReading readWith(int fd, RunState& state, Trace trace, bool windowed) {
+  RunReading reading;
+  RunSink<Trace> sink(trace);
+  if (readLines(fd, sink) == ReadStatus::readError) {
+    reading.outcome = RunReading::Outcome::readError;
+    reading.error = errno;
+    return reading;
+  }
+  sink.finish(reading, state, windowed);
+  return reading;
+}
 
 // Opens the files of many threads at once, within the process's limit of
 // descriptors: a thread that finds none left (EMFILE, ENFILE) waits until
@@ -189,6 +214,7 @@ std::string leftOutReason(const RunReading& reading) {
     case RunReading::Outcome::spoilt:
     case RunReading::Outcome::overflow:
     case RunReading::Outcome::notARun:
+    case RunReading::Outcome::uncut:
       break;
   }
   return reading.problem;
@@ -218,21 +244,16 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 
 }  // namespace
 
-RunReading readRun(int fd) {
-  RunReading reading;
+RunReading readRun(int fd, const Windows& windows) {
   RunState state;
-  RunSink sink(state);
-  if (readLines(fd, sink) == ReadStatus::readError) {
-    reading.outcome = RunReading::Outcome::readError;
-    reading.error = errno;
-    return reading;
+  if (windows.warmup) {
+    return readWith(fd, state, WarmedRun(state, *windows.warmup), true);
   }
-  sink.finish(reading, state);
-  return reading;
+  return readWith(fd, state, GuardedRun(state), false);
 }
 
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
-              const std::function<void(std::size_t, RunReading&&)>& take) {
+              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows) {
   InFilesOrder order(take);
   DescriptorGate gate;
   std::atomic<std::size_t> next = 0;
@@ -246,7 +267,7 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
         order.hand(i, std::move(reading));
         continue;
       }
-      RunReading reading = readRun(fd);
+      RunReading reading = readRun(fd, windows);
       gate.close(fd);
       order.hand(i, std::move(reading));
     }
@@ -317,7 +338,7 @@ std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
 
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
-                                   SummaryRequest& request) {
+                                   SummaryRequest& request, const Windows& windows) {
   request.compare = !versus.empty();
   request.named = files.size() + versus.size();
   std::vector<FileToTell> told;
@@ -329,18 +350,21 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
     // Room for every run at once: a vector that grows by doubling would for
     // a moment hold up to three times as many.
     runs.reserve(names.size());
-    readRuns(names, jobs, [&](std::size_t i, RunReading&& reading) {
-      const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
-      if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
-        runs.push_back({names[i], reading.figures});
-        kept[i] = true;
-      } else {
-        request.leftOut.push_back({name, names[i], leftOutReason(reading)});
-      }
-      if (reading.outcome != RunReading::Outcome::run) {
-        told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
-      }
-    });
+    readRuns(
+        names, jobs,
+        [&](std::size_t i, RunReading&& reading) {
+          const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
+          if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
+            runs.push_back({names[i], reading.figures});
+            kept[i] = true;
+          } else {
+            request.leftOut.push_back({name, names[i], leftOutReason(reading)});
+          }
+          if (reading.outcome != RunReading::Outcome::run) {
+            told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
+          }
+        },
+        windows);
     return kept;
   };
   const std::vector<bool> keptA = group(files, request.runs, "a");

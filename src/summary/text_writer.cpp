@@ -64,6 +64,9 @@ std::vector<std::string> titleOfTest(const SummaryRequest& request, const std::s
 std::vector<std::string> titleParts(const SummaryRequest& request) {
   const std::string confidence = shortestNumber(request.confidence);
   std::vector<std::string> parts = titleOfTest(request, confidence);
+  if (request.warmup) {
+    parts.push_back("warm-up deleted: each run from time " + shortestNumber(*request.warmup) + " on");
+  }
   if (request.bonferroni) {
     parts.push_back("Bonferroni: confidence " + shortestNumber(request.bonferroni->asked) + " over " +
                     std::to_string(request.bonferroni->over) +
