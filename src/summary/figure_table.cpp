@@ -29,6 +29,12 @@ FigureTable singleTable(const SummaryRequest& request) {
       table.legend += ", needed a mean other than 0";
     }
   }
+  if (request.batchMeans) {
+    table.fields.push_back("lag1");
+    table.legend += ", lag1 three batches that vary";
+  }
+  const std::vector<std::optional<double>> lags =
+      request.batchMeans ? lag1Runs(request.runs) : std::vector<std::optional<double>>{};
   for (const FigureSummary& s : summarizeRuns(request.runs, request.confidence, request.precision)) {
     std::vector<Cell> row = {count(static_cast<double>(s.n)),
                              count(static_cast<double>(s.undefined)),
@@ -41,6 +47,9 @@ FigureTable singleTable(const SummaryRequest& request) {
                              number(s.max)};
     if (request.precision) {
       row.push_back(optionalCount(s.needed));
+    }
+    if (request.batchMeans) {
+      row.push_back(number(lags[table.rows.size()]));
     }
     table.rows.push_back(std::move(row));
   }

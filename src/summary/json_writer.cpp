@@ -141,6 +141,11 @@ void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   if (request.paired) {
     out << "  \"paired\": true,\n";
   }
+  if (request.batchMeans) {
+    out << "  \"batch_means\": {\"file\": " << jsonString(request.batchMeans->file)
+        << ", \"batches\": " << request.runs.size()
+        << ", \"batch_length\": " << shortestNumber(request.batchMeans->length) << "},\n";
+  }
   if (request.warmup) {
     out << "  \"warmup\": " << shortestNumber(*request.warmup) << ",\n";
   }

@@ -150,6 +150,12 @@ int main(int argc, char** argv) {
                  "deleting the warm-up before it (traces only)")
       ->type_name("T0")
       ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
+  app.add_option("--batches", windows.batches,
+                 "batch means of one long run: cut each trace's time (from --warmup on) into K to 2K "
+                 "batches of equal length and summarise them as runs, each trace on its own")
+      ->type_name("K")
+      ->check(CLI::Range(2, 1 << 20).description(""))
+      ->excludes(app.get_option("--vs"));
   bool keepSpoilt = false;
   app.add_flag("--keep-spoilt", keepSpoilt,
                "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
@@ -213,11 +219,33 @@ int main(int argc, char** argv) {
   }
 
   request.warmup = windows.warmup;
+  if (windows.batches > 0 && files.size() > 1 && format != kSummaryFormats.front().name) {
+    cli::complain(kTool, "--batches gives each trace a table of its own: with --format " + format +
+                             ", name one trace at a time (see --help)");
+    return cli::kTrouble;
+  }
   int status = 0;
   for (const tracestat::FileToTell& file :
        tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows)) {
     status = std::max(status, complainOf(file));
   }
-  std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);
+  const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);
+  if (windows.batches > 0) {
+    // Each trace's batches summarised as runs are, one table after another;
+    // the files left out are told with the first.
+    for (std::size_t i = 0; i < request.batched.size(); ++i) {
+      tracestat::SummaryRequest one = request;
+      one.batched.clear();
+      one.batchMeans = request.batched[i].first;
+      one.runs = std::move(request.batched[i].second);
+      if (i > 0) {
+        one.leftOut.clear();
+        std::cout << '\n';
+      }
+      writer.write(std::cout, one);
+    }
+  } else {
+    writer.write(std::cout, request);
+  }
   return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;
 }

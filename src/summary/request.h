@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/report.h"
@@ -64,6 +65,13 @@ struct Bonferroni {
   std::size_t over;
 };
 
+// With --batches, the one trace whose batches are the summary's runs.
+struct BatchMeans {
+  std::string file;
+  double length = 0.0;  // of each batch
+  int wanted = 0;       // K
+};
+
 struct SummaryRequest {
   std::vector<SummaryRun> runs;     // the only group, or the first of two
   std::vector<SummaryRun> versus;   // the second group, compared with the first
@@ -77,8 +85,13 @@ struct SummaryRequest {
   // The report's figures shown, by index, in the report's order: all of
   // them unless --figures names some.
   std::vector<bool> shown = std::vector<bool>(kReportFigures, true);
-  bool perRun = false;           // the figures of every run too
-  std::optional<double> warmup;  // every run's figures are those from this time on
+  bool perRun = false;  // the figures of every run too
+  std::optional<double> warmup;
+  std::optional<BatchMeans> batchMeans;  // the runs are one trace's batches
+  // With --batches, as read: each trace's batches, the first group's runs
+  // then left empty; each gives a summary of its own.
+  std::vector<std::pair<BatchMeans, std::vector<SummaryRun>>>
+      batched;  // every run's figures are those from this time on
 };
 
 // Calls visit(group, run, figure) for every figure of every run: the first

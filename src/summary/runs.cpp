@@ -65,7 +65,7 @@ class RunSink {
     if (reading.fromReport) {
       if (windowed) {
         reading.outcome = RunReading::Outcome::uncut;
-        reading.problem = "a report, which cannot be cut at the warm-up's end: --warmup needs traces";
+        reading.problem = "a report, which cannot be cut into windows: --warmup and --batches need traces";
       } else if (report_.finish()) {
         take(reading, report_.figures(), spoiltFigures(report_.figures()));
       } else {
@@ -74,7 +74,7 @@ class RunSink {
       }
       return;
     }
-    if constexpr (std::is_same_v<Trace, WarmedRun>) {
+    if constexpr (!std::is_same_v<Trace, GuardedRun>) {
       trace_.finish();
       ended_ = trace_.ended();
     }
@@ -88,6 +88,15 @@ class RunSink {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
+    } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
+      for (const Batch& batch : trace_.batches()) {
+        reading.batches.emplace_back(batchFigures(batch));
+      }
+      reading.batchLength = trace_.length();
+      if (reading.batches.empty()) {
+        reading.outcome = RunReading::Outcome::notARun;
+        reading.problem = "no batch finished: the run ends too soon after the warm-up";
+      }
     } else {
       const ReportFigures figures = reportFigures(state);
       take(reading, figures, spoiltTrace(figures, ended_));
@@ -246,6 +255,9 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 
 RunReading readRun(int fd, const Windows& windows) {
   RunState state;
+  if (windows.batches > 0) {
+    return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
+  }
   if (windows.warmup) {
     return readWith(fd, state, WarmedRun(state, *windows.warmup), true);
   }
@@ -354,7 +366,15 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
         names, jobs,
         [&](std::size_t i, RunReading&& reading) {
           const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
-          if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
+          if (reading.outcome == RunReading::Outcome::run && windows.batches > 0) {
+            std::vector<SummaryRun> batches;
+            for (std::size_t b = 0; b < reading.batches.size(); ++b) {
+              batches.push_back({names[i] + "[" + std::to_string(b + 1) + "]", reading.batches[b]});
+            }
+            request.batched.emplace_back(BatchMeans{names[i], reading.batchLength, windows.batches},
+                                         std::move(batches));
+            kept[i] = true;
+          } else if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
             runs.push_back({names[i], reading.figures});
             kept[i] = true;
           } else {

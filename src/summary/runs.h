@@ -30,15 +30,20 @@ struct RunReading {
   Outcome outcome = Outcome::run;
   bool fromReport = false;
   RunFigures figures;
+  // With batches, a run's finished batches' figures in their order, and
+  // their length; figures then holds nothing.
+  std::vector<RunFigures> batches;
+  double batchLength = 0.0;
   std::uint64_t line = 0;  // overflow
   std::string problem;     // spoilt, overflow and notARun: why the file gives no run, for a message
   int error = 0;           // readError and openError
 };
 
 // The part of each run the summary takes: the whole run, or with warmup
-// the run cut there (summary/windows.h).
+// the run cut there, or into batches (summary/windows.h).
 struct Windows {
   std::optional<double> warmup;
+  int batches = 0;  // K: each trace's time from the warm-up on cut into K to 2 K batches
 };
 
 // Reads the file open on fd to its end: a report, line by line against the

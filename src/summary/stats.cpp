@@ -275,6 +275,40 @@ Difference comparePaired(std::span<const double> a, std::span<const double> b, d
   return d;
 }
 
+std::optional<double> lag1Autocorrelation(std::span<const double> values) {
+  std::vector<double> finite;
+  for (const double x : values) {
+    if (std::isfinite(x)) {
+      finite.push_back(x);
+    }
+  }
+  if (finite.size() < 3) {
+    return std::nullopt;
+  }
+  const std::optional<double> mean = summarize(finite, 0.5).mean;
+  if (!mean) {
+    return std::nullopt;
+  }
+  double lagged = 0.0;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < finite.size(); ++i) {
+    const double d = finite[i] - *mean;
+    squares += d * d;
+    if (i + 1 < finite.size()) {
+      lagged += d * (finite[i + 1] - *mean);
+    }
+  }
+  return squares > 0.0 ? finiteOrNothing(lagged / squares) : std::nullopt;
+}
+
+std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs) {
+  std::vector<std::optional<double>> lags;
+  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+    lags.push_back(lag1Autocorrelation(figureValues(runs, figure)));
+  }
+  return lags;
+}
+
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<Precision> precision) {
   std::vector<FigureSummary> summaries;

@@ -69,6 +69,14 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
 Difference comparePaired(std::span<const double> a, std::span<const double> b, double confidence,
                          std::optional<Precision> precision = std::nullopt);
 
+// The lag-1 autocorrelation of values in their order, over the finite ones:
+// sum (x[i] - mean)(x[i+1] - mean) / sum (x[i] - mean)^2; none for fewer
+// than three or values that do not vary.
+std::optional<double> lag1Autocorrelation(std::span<const double> values);
+
+// The lag-1 autocorrelation of every figure over the runs in their order.
+std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs);
+
 // Every figure of the report over the runs, in the report's order.
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
                                          std::optional<Precision> precision = std::nullopt);

@@ -45,6 +45,15 @@ std::string wrapped(std::string_view text) {
 
 // The title's first parts: the runs and the intervals' kind.
 std::vector<std::string> titleOfTest(const SummaryRequest& request, const std::string& confidence) {
+  if (request.batchMeans) {
+    const BatchMeans& b = *request.batchMeans;
+    return {escaped(b.file) + ": batch means of one run, " + std::to_string(request.runs.size()) +
+                " batches of length " + shortestNumber(b.length) + " (" + std::to_string(b.wanted) + " to " +
+                std::to_string(2 * b.wanted) + " asked for; the unfinished last left out)",
+            "intervals for the mean at confidence " + confidence +
+                " (Student t, batches - 1 df); lag1: "
+                "each figure's lag-1 autocorrelation over the batches"};
+  }
   if (request.paired) {
     return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()) +
                 ", paired in the order named",
@@ -102,6 +111,30 @@ std::string textTitle(const SummaryRequest& request) {
 // kTextWidth; csv and json give them.
 bool shownInText(std::string_view field) { return field != "low" && field != "high"; }
 
+// Where batch means are taken, the figures whose batches are too short to be
+// taken for independent: their lag-1 autocorrelation above kLargeLag.
+std::string lagWarning(const SummaryRequest& request, const FigureTable& table) {
+  constexpr double kLargeLag = 0.2;
+  if (!request.batchMeans) {
+    return {};
+  }
+  const auto field = static_cast<std::size_t>(std::ranges::find(table.fields, "lag1") - table.fields.begin());
+  const ReportFigures figures = reportFigures(RunState{});
+  std::string large;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const Cell& cell = table.rows[i][field];
+    if (request.shown[i] && cell.kind == Cell::Kind::number && cell.value > kLargeLag) {
+      large += (large.empty() ? "" : ", ") + figures[i].key();
+    }
+  }
+  if (large.empty()) {
+    return {};
+  }
+  return "warning: lag1 above 0.2 for " + large +
+         ": the batches are too short to be taken for independent, and those intervals too narrow; ask "
+         "fewer batches or make the run longer";
+}
+
 void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   const ReportFigures figures = reportFigures(RunState{});
   TextTable text(1);
@@ -135,6 +168,9 @@ void writeFigures(std::ostream& out, const SummaryRequest& request, const Figure
     text.addRow(std::move(cells));
   }
   text.write(out);
+  if (const std::string warning = lagWarning(request, table); !warning.empty()) {
+    out << '\n' << wrapped(warning);
+  }
   if (undefinedSeen) {
     out << '\n' << wrapped(table.legend);
   }

@@ -1,6 +1,7 @@
 #include "summary/windows.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,12 +10,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/numbers.h"
 #include "core/report.h"
 #include "core/trace_reader.h"
 #include "summary/runs.h"
+#include "summary/stats.h"
 #include "support/memory_input.h"
 
 namespace tracestat {
@@ -106,6 +109,20 @@ std::string transformed(const std::vector<TraceEvent>& events, double t0) {
   return text;
 }
 
+// The trace of the window [from, to) of a run, read as the run that began
+// at from in the state it was in then and ended at to: transformed from
+// from on, without the lines from to on, with an end line at to - from.
+std::string windowTrace(const std::vector<TraceEvent>& events, double from, double to) {
+  std::vector<TraceEvent> before;
+  for (const TraceEvent& e : events) {
+    if (e.time >= to || e.name == "vsim") {
+      break;
+    }
+    before.push_back(e);
+  }
+  return transformed(before, from) + lineOf("vsim", 0, to - from);
+}
+
 std::string traceText(const std::vector<TraceEvent>& events) {
   std::string text;
   for (const TraceEvent& e : events) {
@@ -158,6 +175,97 @@ TEST(WarmUpTest, AReportCannotBeCut) {
   EXPECT_EQ(readRun(in.fd(), Windows{1.0}).outcome, RunReading::Outcome::uncut);
   const testing_support::MemoryInput again(report.str());
   EXPECT_EQ(readRun(again.fd()).outcome, RunReading::Outcome::run);
+}
+
+TEST(BatchesTest, EachBatchIsTheRunOfItsWindow) {
+  std::mt19937 random(7);
+  int merged = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, std::floor(last / 3.0) + 0.5}) {
+      for (const int k : {2, 3, 5}) {
+        const testing_support::MemoryInput trace(traceText(events));
+        const RunReading batches = readRun(trace.fd(), Windows{t0, k});
+        if (batches.outcome != RunReading::Outcome::run) {
+          continue;
+        }
+        const std::size_t n = batches.batches.size();
+        ASSERT_LE(n, static_cast<std::size_t>(2 * k));
+        merged += n >= static_cast<std::size_t>(k) ? 1 : 0;
+        const double length = batches.batchLength;
+        ASSERT_EQ(std::exp2(std::round(std::log2(length))), length);
+        for (std::size_t b = 0; b < n; ++b) {
+          const double from = t0 + static_cast<double>(b) * length;
+          const double to = t0 + static_cast<double>(b + 1) * length;
+          RunState expected;
+          const std::string text = windowTrace(events, from, to);
+          const testing_support::MemoryInput in(text);
+          readTrace(in.fd(), expected);
+          const ReportFigures want = reportFigures(expected);
+          for (std::size_t i = 0; i < kReportFigures; ++i) {
+            const Figure got = batches.batches[b].figure(i);
+            // The times are halves, the lengths powers of two: every sum
+            // is exact, merged or not.
+            EXPECT_EQ(formatFigure(got), formatFigure(want[i]))
+                << got.key() << " of batch " << b << " from " << from << " to " << to << "\n"
+                << text;
+          }
+        }
+      }
+    }
+  }
+  // Most runs are long enough to have merged batches.
+  EXPECT_GT(merged, 500);
+}
+
+TEST(BatchesTest, APipeGivesWhatAFileGives) {
+  std::mt19937 random(11);
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    for (const TraceEvent& e : randomRun(random)) {
+      if (e.name != "vsim") {
+        text += lineOf(e.name, e.id + 1000u * static_cast<unsigned>(i), e.time + 40.0 * i);
+      }
+    }
+  }
+  text += lineOf("vsim", 0, 1200.0);
+  const testing_support::MemoryInput file(text);
+  const RunReading fromFile = readRun(file.fd(), Windows{10.0, 4});
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(ends[1], text.data() + done, std::min<std::size_t>(777, text.size() - done));
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    close(ends[1]);
+  });
+  const RunReading fromPipe = readRun(ends[0], Windows{10.0, 4});
+  writer.join();
+  close(ends[0]);
+  ASSERT_EQ(fromFile.outcome, RunReading::Outcome::run);
+  ASSERT_EQ(fromPipe.batches.size(), fromFile.batches.size());
+  EXPECT_GE(fromFile.batches.size(), 4u);
+  EXPECT_EQ(fromPipe.batchLength, fromFile.batchLength);
+  for (std::size_t b = 0; b < fromFile.batches.size(); ++b) {
+    for (std::size_t i = 0; i < kReportFigures; ++i) {
+      EXPECT_EQ(formatFigure(fromPipe.batches[b].figure(i)), formatFigure(fromFile.batches[b].figure(i)));
+      EXPECT_EQ(fromPipe.batches[b].number(i), fromFile.batches[b].number(i));
+    }
+  }
+}
+
+TEST(BatchesTest, Lag1AutocorrelationOfAlternatingAndOfTrendingBatches) {
+  EXPECT_NEAR(*lag1Autocorrelation(std::vector<double>{1, -1, 1, -1}), -0.75, 1e-12);
+  // 1, 2, 3, 4: deviations -1.5 -0.5 0.5 1.5, lagged 0.75 - 0.25 + 0.75 = 1.25 over 5.
+  EXPECT_NEAR(*lag1Autocorrelation(std::vector<double>{1, 2, 3, 4}), 0.25, 1e-12);
+  EXPECT_FALSE(lag1Autocorrelation(std::vector<double>{1, 2}));
+  EXPECT_FALSE(lag1Autocorrelation(std::vector<double>{3, 3, 3}));
 }
 
 }  // namespace
