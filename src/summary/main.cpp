@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
       "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
       "deviation and the confidence interval of the mean; with --vs, the difference of two groups' "
       "means.\nExit status: 0 every file summarised, 1 a file left out (no report, a spoilt run, or neither "
-      "a trace nor a report), 2 a wrong option, a file named twice or a file that could not be read.");
+      "a trace nor a report), 2 a wrong option, a file named twice, a file that could not be read or a "
+      "report with --warmup or --batches.");
   cli::setUp(app, kTool);
   std::vector<std::string> files;
   std::vector<std::string> versus;

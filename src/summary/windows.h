@@ -133,7 +133,7 @@ ReportFigures batchFigures(const Batch& batch);
 // when 2 K batches are finished they merge pairwise into K of twice the
 // length, so that the run ends with between K and 2 K of them, whatever its
 // length, in constant memory. The batch the end line falls in is unfinished
-// and left out; lines after the end line are not read.
+// and left out; lines after the end line are ignored.
 class BatchedRun {
  public:
   BatchedRun(RunState& state, double warmup, int batches) noexcept;
