@@ -231,9 +231,10 @@ int main(int argc, char** argv) {
     status = std::max(status, complainOf(file));
   }
   const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);
-  if (windows.batches > 0) {
+  if (windows.batches > 0 && !request.batched.empty()) {
     // Each trace's batches summarised as runs are, one table after another;
-    // the files left out are told with the first.
+    // the files left out are told with the first. Where no trace gave
+    // batches, the summary of none says why.
     for (std::size_t i = 0; i < request.batched.size(); ++i) {
       tracestat::SummaryRequest one = request;
       one.batched.clear();
