@@ -44,9 +44,17 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
     }
     out << csvField(run.file) << ',' << figure.key() << ',' << figureData(figure) << '\n';
   });
+  // A file left out is a row of its own kind, left_out, with why for its
+  // value: a comment would be no csv.
+  for (const LeftOutRun& run : request.leftOut) {
+    if (request.compare) {
+      out << run.group << ',';
+    }
+    out << csvField(run.file) << ",left_out," << csvField(run.reason) << '\n';
+  }
 }
 
-void writeFigures(std::ostream& out, const FigureTable& table) {
+void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   out << "figure,label";
   for (const std::string_view field : table.fields) {
     out << ',' << field;
@@ -54,6 +62,9 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
   out << '\n';
   const ReportFigures figures = reportFigures(RunState{});
   for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (!request.shown[i]) {
+      continue;
+    }
     out << figures[i].key() << ',' << csvField(labelOf(figures[i]));
     for (const Cell& cell : table.rows[i]) {
       // The words pandas and R read as booleans.
@@ -69,7 +80,7 @@ void writeCsvSummary(std::ostream& out, const SummaryRequest& request) {
   if (request.perRun) {
     writeRuns(out, request);
   } else {
-    writeFigures(out, figureTable(request));
+    writeFigures(out, request, figureTable(request));
   }
 }
 

@@ -25,8 +25,16 @@ FigureTable singleTable(const SummaryRequest& request) {
       "interval two";
   if (request.precision) {
     table.fields.push_back("needed");
-    table.legend += ", needed a mean other than 0";
+    if (!request.precision->absolute) {
+      table.legend += ", needed a mean other than 0";
+    }
   }
+  if (request.batchMeans) {
+    table.fields.push_back("lag1");
+    table.legend += ", lag1 three batches that vary";
+  }
+  const std::vector<std::optional<double>> lags =
+      request.batchMeans ? lag1Runs(request.runs) : std::vector<std::optional<double>>{};
   for (const FigureSummary& s : summarizeRuns(request.runs, request.confidence, request.precision)) {
     std::vector<Cell> row = {count(static_cast<double>(s.n)),
                              count(static_cast<double>(s.undefined)),
@@ -40,6 +48,9 @@ FigureTable singleTable(const SummaryRequest& request) {
     if (request.precision) {
       row.push_back(optionalCount(s.needed));
     }
+    if (request.batchMeans) {
+      row.push_back(number(lags[table.rows.size()]));
+    }
     table.rows.push_back(std::move(row));
   }
   return table;
@@ -48,13 +59,34 @@ FigureTable singleTable(const SummaryRequest& request) {
 FigureTable comparisonTable(const SummaryRequest& request) {
   FigureTable table;
   table.fields = {"n_a", "mean_a", "n_b", "mean_b", "diff", "half_width", "low", "high", "df", "differs"};
-  table.legend =
-      "-: undefined: a mean needs a run where the figure is a finite number, an interval two in each "
-      "group; df where neither group varies";
-  for (const Difference& d : compareRuns(request.runs, request.versus, request.confidence)) {
-    table.rows.push_back({count(static_cast<double>(d.nA)), number(d.meanA), count(static_cast<double>(d.nB)),
-                          number(d.meanB), number(d.diff), number(d.halfWidth), number(d.low), number(d.high),
-                          number(d.df), flag(d.differs)});
+  table.legend = request.paired ? "-: undefined: a mean needs a pair where the figure is a finite number in "
+                                  "both runs, an interval two pairs"
+                                : "-: undefined: a mean needs a run where the figure is a finite number, an "
+                                  "interval two in each group; df where neither group varies";
+  if (request.precision) {
+    table.fields.push_back("needed");
+    if (!request.precision->absolute) {
+      table.legend += ", needed a diff other than 0";
+    }
+  }
+  const std::vector<Difference> differences =
+      request.paired ? comparePairedRuns(request.runs, request.versus, request.confidence, request.precision)
+                     : compareRuns(request.runs, request.versus, request.confidence, request.precision);
+  for (const Difference& d : differences) {
+    std::vector<Cell> row = {count(static_cast<double>(d.nA)),
+                             number(d.meanA),
+                             count(static_cast<double>(d.nB)),
+                             number(d.meanB),
+                             number(d.diff),
+                             number(d.halfWidth),
+                             number(d.low),
+                             number(d.high),
+                             number(d.df),
+                             flag(d.differs)};
+    if (request.precision) {
+      row.push_back(optionalCount(d.needed));
+    }
+    table.rows.push_back(std::move(row));
   }
   return table;
 }

@@ -83,12 +83,17 @@ std::string jsonFigureValue(const Figure& figure) {
   return figure.isCount || std::isfinite(figure.value) ? figureData(figure) : "null";
 }
 
-void writeFigures(std::ostream& out, const FigureTable& table) {
+void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   out << "  \"figures\": [";
   const ReportFigures figures = reportFigures(RunState{});
+  bool first = true;
   for (std::size_t i = 0; i < figures.size(); ++i) {
-    out << (i == 0 ? "\n" : ",\n") << "    {\"figure\": " << jsonString(figures[i].key())
+    if (!request.shown[i]) {
+      continue;
+    }
+    out << (first ? "\n" : ",\n") << "    {\"figure\": " << jsonString(figures[i].key())
         << ", \"label\": " << jsonString(labelOf(figures[i]));
+    first = false;
     for (std::size_t field = 0; field < table.fields.size(); ++field) {
       out << ", \"" << table.fields[field]
           << "\": " << cellData(table.rows[i][field], "null", "true", "false");
@@ -113,16 +118,51 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
   out << "\n  ]";
 }
 
+// The files that gave no run, and how many were named, so that a reader
+// knows of how many runs the figures are.
+void writeLeftOut(std::ostream& out, const SummaryRequest& request) {
+  out << ",\n  \"runs_named\": " << request.named << ",\n  \"left_out\": [";
+  bool first = true;
+  for (const LeftOutRun& run : request.leftOut) {
+    out << (first ? "\n" : ",\n") << "    {";
+    first = false;
+    if (request.compare) {
+      out << "\"group\": \"" << run.group << "\", ";
+    }
+    out << "\"file\": " << jsonString(run.file) << ", \"reason\": " << jsonString(run.reason) << '}';
+  }
+  out << "\n  ]";
+}
+
 }  // namespace
 
 void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   out << "{\n  \"confidence\": " << shortestNumber(request.confidence) << ",\n";
-  if (request.precision) {
-    out << "  \"precision\": " << shortestNumber(*request.precision) << ",\n";
+  if (request.paired) {
+    out << "  \"paired\": true,\n";
   }
-  writeFigures(out, figureTable(request));
+  if (request.batchMeans) {
+    out << "  \"batch_means\": {\"file\": " << jsonString(request.batchMeans->file)
+        << ", \"batches\": " << request.runs.size()
+        << ", \"batch_length\": " << shortestNumber(request.batchMeans->length) << "},\n";
+  }
+  if (request.warmup) {
+    out << "  \"warmup\": " << shortestNumber(*request.warmup) << ",\n";
+  }
+  if (request.bonferroni) {
+    out << "  \"bonferroni\": {\"confidence\": " << shortestNumber(request.bonferroni->asked)
+        << ", \"over\": " << request.bonferroni->over << "},\n";
+  }
+  if (request.precision) {
+    out << (request.precision->absolute ? "  \"half_width_wanted\": " : "  \"precision\": ")
+        << shortestNumber(request.precision->width) << ",\n";
+  }
+  writeFigures(out, request, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);
+  }
+  if (!request.leftOut.empty()) {
+    writeLeftOut(out, request);
   }
   out << "\n}\n";
 }

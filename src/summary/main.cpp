@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/version.h"
+#include "core/numbers.h"
 #include "summary/formats.h"
 #include "summary/runs.h"
 #include "summary/stats.h"
@@ -70,6 +71,10 @@ int complainOf(const tracestat::FileToTell& file) {
     cli::complain(kTool, cli::cannotRead(file.file, reading.error));
     return cli::kTrouble;
   }
+  if (reading.outcome == Outcome::uncut) {
+    cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem);
+    return cli::kTrouble;
+  }
   if (file.kept) {
     cli::complain(kTool, cli::shownName(file.file) + ": " + reading.problem + "; kept (--keep-spoilt)");
     return 0;
@@ -89,7 +94,8 @@ int main(int argc, char** argv) {
       "the report tracestat wrote, and gives every figure of the report over the runs: mean, standard "
       "deviation and the confidence interval of the mean; with --vs, the difference of two groups' "
       "means.\nExit status: 0 every file summarised, 1 a file left out (no report, a spoilt run, or neither "
-      "a trace nor a report), 2 a wrong option, a file named twice or a file that could not be read.");
+      "a trace nor a report), 2 a wrong option, a file named twice, a file that could not be read or a "
+      "report with --warmup or --batches.");
   cli::setUp(app, kTool);
   std::vector<std::string> files;
   std::vector<std::string> versus;
@@ -102,6 +108,10 @@ int main(int argc, char** argv) {
   const CLI::Option* const versusOption =
       app.add_option("--vs", versus, "the runs of a second design, compared with the first")
           ->type_name("FILE...");
+  app.add_flag("--paired", request.paired,
+               "pair the i-th run of each group, in the order named (a shell's glob sorts them), and give "
+               "the paired t interval of the mean difference instead of Welch's")
+      ->needs(app.get_option("--vs"));
   app.add_option("-j,--jobs", jobs, "read N files at once (default: the number of processors)")
       ->type_name("N")
       ->check(CLI::Range(1u, kMaxJobs).description(""));
@@ -109,15 +119,44 @@ int main(int argc, char** argv) {
       ->type_name("C")
       ->check(cli::between(0.0, 1.0))
       ->check(finiteIntervals());
-  app.add_option("--precision", request.precision,
-                 "give the runs needed for a half-width of R times the mean")
+  std::optional<double> relative;
+  std::optional<double> absolute;
+  app.add_option("--precision", relative,
+                 "give the runs needed for a half-width of R times the mean (with --vs, of each group "
+                 "for R times the difference)")
       ->type_name("R")
+      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
+  app.add_option("--half-width", absolute, "give the runs needed for a half-width of H, as --precision does")
+      ->type_name("H")
       ->check(cli::between(0.0, std::numeric_limits<double>::infinity()))
-      ->excludes(app.get_option("--vs"));
+      ->excludes(app.get_option("--precision"));
+  std::vector<std::string> keys;
+  app.add_option(
+         "--figures", keys,
+         "give only these figures, by their keys as csv names them (sim_time, queue_uni.mean_wait, ...)")
+      ->type_name("KEY[,KEY...]")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  bool bonferroni = false;
+  app.add_flag("--bonferroni", bonferroni,
+               "make the confidence level hold for all the figures shown at once (or with --vs all the "
+               "comparisons), each interval at 1 - (1 - C) / their number");
   std::string format(kSummaryFormats.front().name);
   app.add_option("--format", format, formatHelp())->type_name("FORMAT")->check(cli::oneOf(formatNames()));
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
+  tracestat::Windows windows;
+  app.add_option("--warmup", windows.warmup,
+                 "take each trace's run as if it had begun at time T0 in the state it was in then, "
+                 "deleting the warm-up before it (traces only)")
+      ->type_name("T0")
+      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
+  app.add_option("--batches", windows.batches,
+                 "batch means of one long run: cut each trace's time (from --warmup on) into K to 2K "
+                 "batches of equal length and summarise them as runs, each trace on its own")
+      ->type_name("K")
+      ->check(CLI::Range(2, 1 << 20).description(""))
+      ->excludes(app.get_option("--vs"));
   bool keepSpoilt = false;
   app.add_flag("--keep-spoilt", keepSpoilt,
                "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
@@ -145,10 +184,70 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
+  if (!keys.empty()) {
+    const tracestat::ReportFigures figures = tracestat::reportFigures(tracestat::RunState{});
+    request.shown.assign(figures.size(), false);
+    for (const std::string& key : keys) {
+      const auto figure = std::ranges::find(figures, key, &tracestat::Figure::key);
+      if (figure == figures.end()) {
+        cli::complain(kTool,
+                      "--figures: no figure is called '" + key + "' (the keys are those of --format csv)");
+        return cli::kTrouble;
+      }
+      request.shown[static_cast<std::size_t>(figure - figures.begin())] = true;
+    }
+  }
+  if (relative) {
+    request.precision = tracestat::Precision(*relative);
+  } else if (absolute) {
+    request.precision = tracestat::Precision(*absolute, true);
+  }
+  if (bonferroni) {
+    const auto over = static_cast<std::size_t>(std::ranges::count(request.shown, true));
+    request.bonferroni = tracestat::Bonferroni{request.confidence, over};
+    request.confidence = 1.0 - (1.0 - request.confidence) / static_cast<double>(over);
+    if (!tracestat::intervalsAt(request.confidence)) {
+      cli::complain(kTool, "--bonferroni: confidence " + tracestat::shortestNumber(request.confidence) +
+                               " for each of " + std::to_string(over) +
+                               " figures is too close to 1: the intervals would be infinite");
+      return cli::kTrouble;
+    }
+  }
+  if (request.paired && files.size() != versus.size()) {
+    cli::complain(kTool, "--paired needs as many files in each group, not " + std::to_string(files.size()) +
+                             " and " + std::to_string(versus.size()) + " (see --help)");
+    return cli::kTrouble;
+  }
+
+  request.warmup = windows.warmup;
+  if (windows.batches > 0 && files.size() > 1 && format != kSummaryFormats.front().name) {
+    cli::complain(kTool, "--batches gives each trace a table of its own: with --format " + format +
+                             ", name one trace at a time (see --help)");
+    return cli::kTrouble;
+  }
   int status = 0;
-  for (const tracestat::FileToTell& file : tracestat::readGroups(files, versus, jobs, keepSpoilt, request)) {
+  for (const tracestat::FileToTell& file :
+       tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows)) {
     status = std::max(status, complainOf(file));
   }
-  std::ranges::find(kSummaryFormats, format, &SummaryFormat::name)->write(std::cout, request);
+  const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);
+  if (windows.batches > 0 && !request.batched.empty()) {
+    // Each trace's batches summarised as runs are, one table after another;
+    // the files left out are told with the first. Where no trace gave
+    // batches, the summary of none says why.
+    for (std::size_t i = 0; i < request.batched.size(); ++i) {
+      tracestat::SummaryRequest one = request;
+      one.batched.clear();
+      one.batchMeans = request.batched[i].first;
+      one.runs = std::move(request.batched[i].second);
+      if (i > 0) {
+        one.leftOut.clear();
+        std::cout << '\n';
+      }
+      writer.write(std::cout, one);
+    }
+  } else {
+    writer.write(std::cout, request);
+  }
   return cli::finishOutput(kTool, std::cout) ? status : cli::kTrouble;
 }

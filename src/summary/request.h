@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/report.h"
@@ -40,13 +41,57 @@ struct SummaryRun {
   RunFigures figures;
 };
 
+// A file that gave the summary no run, with why, in words for a person.
+struct LeftOutRun {
+  std::string_view group;  // "a" or "b", as forEachRunFigure names them
+  std::string file;
+  std::string reason;
+};
+
+// The half-width an interval is wanted within: width times the mean's (or
+// with two groups the difference's) magnitude, or width itself where
+// absolute.
+struct Precision {
+  // From a double alone, a relative width, as most callers want.
+  Precision(double width, bool absolute = false) : width(width), absolute(absolute) {}
+  double width;
+  bool absolute;
+};
+
+// With --bonferroni, the confidence asked for and the figures it is shared
+// over: each interval is at 1 - (1 - asked) / over.
+struct Bonferroni {
+  double asked;
+  std::size_t over;
+};
+
+// With --batches, the one trace whose batches are the summary's runs.
+struct BatchMeans {
+  std::string file;
+  double length = 0.0;  // of each batch
+  int wanted = 0;       // K
+};
+
 struct SummaryRequest {
-  std::vector<SummaryRun> runs;    // the only group, or the first of two
-  std::vector<SummaryRun> versus;  // the second group, compared with the first
-  bool compare = false;            // there is a second group
-  double confidence = 0.95;
-  std::optional<double> precision;  // a relative half-width wanted
-  bool perRun = false;              // the figures of every run too
+  std::vector<SummaryRun> runs;     // the only group, or the first of two
+  std::vector<SummaryRun> versus;   // the second group, compared with the first
+  bool compare = false;             // there is a second group
+  bool paired = false;              // the groups' runs are paired in their order
+  std::size_t named = 0;            // files named, of both groups
+  std::vector<LeftOutRun> leftOut;  // the files named that gave no run, in the order named
+  double confidence = 0.95;         // each interval's, after any Bonferroni adjustment
+  std::optional<Bonferroni> bonferroni;
+  std::optional<Precision> precision;  // a half-width wanted
+  // The report's figures shown, by index, in the report's order: all of
+  // them unless --figures names some.
+  std::vector<bool> shown = std::vector<bool>(kReportFigures, true);
+  bool perRun = false;  // the figures of every run too
+  std::optional<double> warmup;
+  std::optional<BatchMeans> batchMeans;  // the runs are one trace's batches
+  // With --batches, as read: each trace's batches, the first group's runs
+  // then left empty; each gives a summary of its own.
+  std::vector<std::pair<BatchMeans, std::vector<SummaryRun>>>
+      batched;  // every run's figures are those from this time on
 };
 
 // Calls visit(group, run, figure) for every figure of every run: the first
@@ -57,7 +102,9 @@ void forEachRunFigure(const SummaryRequest& request, Visit visit) {
   const auto group = [&](const std::vector<SummaryRun>& runs, std::string_view name) {
     for (const SummaryRun& run : runs) {
       for (std::size_t i = 0; i < kReportFigures; ++i) {
-        visit(name, run, run.figures.figure(i));
+        if (request.shown[i]) {
+          visit(name, run, run.figures.figure(i));
+        }
       }
     }
   };

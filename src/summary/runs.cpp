@@ -12,27 +12,31 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "cli/cli.h"
 #include "core/trace_reader.h"
 #include "summary/report_reader.h"
 #include "summary/spoilt.h"
+#include "summary/windows.h"
 
 namespace tracestat {
 namespace {
 
 // The sink for readLines: its first line tells a report from a trace; a
-// trace goes down tracestat's own road, guarded against an overflow, and
-// says whether its end line came.
+// trace goes down tracestat's own road by Trace, GuardedRun or WarmedRun,
+// guarded against an overflow, and says whether its end line came.
+template <class Trace>
 class RunSink {
  public:
-  explicit RunSink(RunState& state) : trace_(state) {}
+  explicit RunSink(Trace trace) : trace_(trace) {}
 
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
@@ -56,16 +60,25 @@ class RunSink {
     trace_.line(event, fields, text);
   }
 
-  void finish(RunReading& reading, const RunState& state) {
+  void finish(RunReading& reading, const RunState& state, bool windowed) {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
-      if (report_.finish()) {
+      if (windowed) {
+        reading.outcome = RunReading::Outcome::uncut;
+        reading.problem = "a report, which cannot be cut into windows: --warmup and --batches need traces";
+      } else if (report_.finish()) {
         take(reading, report_.figures(), spoiltFigures(report_.figures()));
       } else {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = report_.problem();
       }
-    } else if (trace_.overflowLine() != 0) {
+      return;
+    }
+    if constexpr (!std::is_same_v<Trace, GuardedRun>) {
+      trace_.finish();
+      ended_ = trace_.ended();
+    }
+    if (trace_.overflowLine() != 0) {
       reading.outcome = RunReading::Outcome::overflow;
       reading.line = trace_.overflowLine();
       reading.problem = "line " + std::to_string(reading.line) +
@@ -75,6 +88,15 @@ class RunSink {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
+    } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
+      for (const Batch& batch : trace_.batches()) {
+        reading.batches.emplace_back(batchFigures(batch));
+      }
+      reading.batchLength = trace_.length();
+      if (reading.batches.empty()) {
+        reading.outcome = RunReading::Outcome::notARun;
+        reading.problem = "no batch finished: the run ends too soon after the warm-up";
+      }
     } else {
       const ReportFigures figures = reportFigures(state);
       take(reading, figures, spoiltTrace(figures, ended_));
@@ -93,10 +115,23 @@ class RunSink {
   }
 
   Kind kind_ = Kind::unknown;
-  GuardedRun trace_;
+  Trace trace_;
   bool ended_ = false;
   ReportReader report_;
 };
+
+template <class Trace>
+RunReading readWith(int fd, RunState& state, Trace trace, bool windowed) {
+  RunReading reading;
+  RunSink<Trace> sink(trace);
+  if (readLines(fd, sink) == ReadStatus::readError) {
+    reading.outcome = RunReading::Outcome::readError;
+    reading.error = errno;
+    return reading;
+  }
+  sink.finish(reading, state, windowed);
+  return reading;
+}
 
 // Opens the files of many threads at once, within the process's limit of
 // descriptors: a thread that finds none left (EMFILE, ENFILE) waits until
@@ -177,23 +212,60 @@ class InFilesOrder {
   std::map<std::size_t, RunReading> waiting_;
 };
 
+// Why a file gave no run, for the summary's own output.
+std::string leftOutReason(const RunReading& reading) {
+  switch (reading.outcome) {
+    case RunReading::Outcome::openError:
+      return std::string("could not be opened: ") + std::strerror(reading.error);
+    case RunReading::Outcome::readError:
+      return std::string("could not be read: ") + std::strerror(reading.error);
+    case RunReading::Outcome::run:
+    case RunReading::Outcome::spoilt:
+    case RunReading::Outcome::overflow:
+    case RunReading::Outcome::notARun:
+    case RunReading::Outcome::uncut:
+      break;
+  }
+  return reading.problem;
+}
+
+// Leaves out of runs, one group's runs read from names (kept: which of them
+// gave one), every run whose partner in the other group (partnerKept) gave
+// none, saying so in leftOut: a pair compares only as a pair.
+void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
+                  const std::vector<bool>& kept, const std::vector<bool>& partnerKept,
+                  std::vector<SummaryRun>& runs, std::vector<LeftOutRun>& leftOut) {
+  std::size_t read = 0;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!kept[i]) {
+      continue;
+    }
+    if (i < partnerKept.size() && partnerKept[i]) {
+      runs[written++] = std::move(runs[read]);
+    } else {
+      leftOut.push_back({group, names[i], "its pair in the other group gave no run"});
+    }
+    ++read;
+  }
+  runs.resize(written);
+}
+
 }  // namespace
 
-RunReading readRun(int fd) {
-  RunReading reading;
+RunReading readRun(int fd, const Windows& windows) {
   RunState state;
-  RunSink sink(state);
-  if (readLines(fd, sink) == ReadStatus::readError) {
-    reading.outcome = RunReading::Outcome::readError;
-    reading.error = errno;
-    return reading;
+  if (windows.batches > 0) {
+    return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
   }
-  sink.finish(reading, state);
-  return reading;
+  if (windows.warmup) {
+    return readWith(fd, state, WarmedRun(state, *windows.warmup), true);
+  }
+  return readWith(fd, state, GuardedRun(state), false);
 }
 
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
-              const std::function<void(std::size_t, RunReading&&)>& take) {
+              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows) {
   InFilesOrder order(take);
   DescriptorGate gate;
   std::atomic<std::size_t> next = 0;
@@ -207,7 +279,7 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
         order.hand(i, std::move(reading));
         continue;
       }
-      RunReading reading = readRun(fd);
+      RunReading reading = readRun(fd, windows);
       gate.close(fd);
       order.hand(i, std::move(reading));
     }
@@ -278,25 +350,49 @@ std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
 
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
-                                   SummaryRequest& request) {
+                                   SummaryRequest& request, const Windows& windows) {
   request.compare = !versus.empty();
+  request.named = files.size() + versus.size();
   std::vector<FileToTell> told;
-  const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs) {
+  // Whether each file named gave a run, so that a paired comparison can
+  // leave out the partner of a run left out.
+  const auto group = [&](const std::vector<std::string>& names, std::vector<SummaryRun>& runs,
+                         std::string_view name) {
+    std::vector<bool> kept(names.size(), false);
     // Room for every run at once: a vector that grows by doubling would for
     // a moment hold up to three times as many.
     runs.reserve(names.size());
-    readRuns(names, jobs, [&](std::size_t i, RunReading&& reading) {
-      const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
-      if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
-        runs.push_back({names[i], reading.figures});
-      }
-      if (reading.outcome != RunReading::Outcome::run) {
-        told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
-      }
-    });
+    readRuns(
+        names, jobs,
+        [&](std::size_t i, RunReading&& reading) {
+          const bool spoilt = reading.outcome == RunReading::Outcome::spoilt;
+          if (reading.outcome == RunReading::Outcome::run && windows.batches > 0) {
+            std::vector<SummaryRun> batches;
+            for (std::size_t b = 0; b < reading.batches.size(); ++b) {
+              batches.push_back({names[i] + "[" + std::to_string(b + 1) + "]", reading.batches[b]});
+            }
+            request.batched.emplace_back(BatchMeans{names[i], reading.batchLength, windows.batches},
+                                         std::move(batches));
+            kept[i] = true;
+          } else if (reading.outcome == RunReading::Outcome::run || (spoilt && keepSpoilt)) {
+            runs.push_back({names[i], reading.figures});
+            kept[i] = true;
+          } else {
+            request.leftOut.push_back({name, names[i], leftOutReason(reading)});
+          }
+          if (reading.outcome != RunReading::Outcome::run) {
+            told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
+          }
+        },
+        windows);
+    return kept;
   };
-  group(files, request.runs);
-  group(versus, request.versus);
+  const std::vector<bool> keptA = group(files, request.runs, "a");
+  const std::vector<bool> keptB = group(versus, request.versus, "b");
+  if (request.paired) {
+    dropUnpaired("a", files, keptA, keptB, request.runs, request.leftOut);
+    dropUnpaired("b", versus, keptB, keptA, request.versus, request.leftOut);
+  }
   return told;
 }
 

@@ -23,22 +23,34 @@ struct RunReading {
     spoilt,     // figures holds them, but problem says why they are no sound run's (summary/spoilt.h)
     overflow,   // a trace on which tracestat ends without a report, at line
     notARun,    // neither a trace nor a report
+    uncut,      // a report where a window of the run was asked for
     readError,  // reading failed with errno error
     openError,  // the file could not be opened, with errno error
   };
   Outcome outcome = Outcome::run;
   bool fromReport = false;
   RunFigures figures;
+  // With batches, a run's finished batches' figures in their order, and
+  // their length; figures then holds nothing.
+  std::vector<RunFigures> batches;
+  double batchLength = 0.0;
   std::uint64_t line = 0;  // overflow
   std::string problem;     // spoilt, overflow and notARun: why the file gives no run, for a message
   int error = 0;           // readError and openError
 };
 
+// The part of each run the summary takes: the whole run, or with warmup
+// the run cut there, or into batches (summary/windows.h).
+struct Windows {
+  std::optional<double> warmup;
+  int batches = 0;  // K: each trace's time from the warm-up on cut into K to 2 K batches
+};
+
 // Reads the file open on fd to its end: a report, line by line against the
 // layout printReport writes, or a trace on the reading road, exactly as
-// tracestat reads it, in constant memory. A trace without a single event
-// line is taken for no trace at all.
-RunReading readRun(int fd);
+// tracestat reads it, in constant memory, within windows. A trace without a
+// single event line is taken for no trace at all.
+RunReading readRun(int fd, const Windows& windows = {});
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
 // one thread a file, fewer where the process runs out of descriptors, and
@@ -46,7 +58,7 @@ RunReading readRun(int fd);
 // time, from whichever thread read it: a reading waits only for those
 // before it, so that no more readings than those waiting are kept at once.
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
-              const std::function<void(std::size_t, RunReading&&)>& take);
+              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows = {});
 
 // The processors this process may run on: how many files to read at once
 // unless told.
@@ -83,6 +95,6 @@ struct FileToTell {
 // of, in the order named, the first group's first.
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
-                                   SummaryRequest& request);
+                                   SummaryRequest& request, const Windows& windows = {});
 
 }  // namespace tracestat

@@ -133,7 +133,8 @@ double tQuantile(double p, double df) {
 
 bool intervalsAt(double confidence) { return std::isfinite(twoSidedQuantile(confidence, 1.0)); }
 
-FigureSummary summarize(std::span<const double> values, double confidence, std::optional<double> precision) {
+FigureSummary summarize(std::span<const double> values, double confidence,
+                        std::optional<Precision> precision) {
   const Moments m = moments(values);
   FigureSummary s;
   s.n = m.n;
@@ -161,15 +162,21 @@ FigureSummary summarize(std::span<const double> values, double confidence, std::
   }
   s.low = unscaled(m.mean - h);
   s.high = unscaled(m.mean + h);
-  if (precision && m.mean != 0.0) {
-    const double ratio = h / (*precision * std::fabs(m.mean));
-    const double needed = std::ceil(count * ratio * ratio);
-    s.needed = finiteOrNothing(std::max(count, needed));
+  if (precision) {
+    // Both h and the mean are scaled by 2^-exponent; an absolute width is
+    // scaled alike.
+    const double wanted = precision->absolute ? std::ldexp(precision->width, -m.exponent)
+                                              : precision->width * std::fabs(m.mean);
+    if (wanted != 0.0) {
+      const double ratio = h / wanted;
+      s.needed = finiteOrNothing(std::max(count, std::ceil(count * ratio * ratio)));
+    }
   }
   return s;
 }
 
-Difference compare(std::span<const double> a, std::span<const double> b, double confidence) {
+Difference compare(std::span<const double> a, std::span<const double> b, double confidence,
+                   std::optional<Precision> precision) {
   const Moments ma = moments(a);
   const Moments mb = moments(b);
   Difference d;
@@ -192,7 +199,11 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   }
   const ScaledVariance va = meanVariance(ma);
   const ScaledVariance vb = meanVariance(mb);
+  const double most = static_cast<double>(std::max(ma.n, mb.n));
   double h = 0.0;
+  if (va.value == 0.0 && vb.value == 0.0 && precision) {
+    d.needed = most;
+  }
   if (va.value != 0.0 || vb.value != 0.0) {
     const int common = commonExponent(va, vb);
     const double sa = std::ldexp(va.value, va.exponent - common);
@@ -203,7 +214,19 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
     if (!d.df) {
       return d;
     }
-    h = std::ldexp(twoSidedQuantile(confidence, df) * std::sqrt(sa + sb), common / 2);
+    const double t = twoSidedQuantile(confidence, df);
+    h = std::ldexp(t * std::sqrt(sa + sb), common / 2);
+    const double wanted = !precision            ? 0.0
+                          : precision->absolute ? precision->width
+                                                : precision->width * std::fabs(*d.diff);
+    if (wanted != 0.0) {
+      // With n runs in each group the half-width is t sqrt((varA + varB) / n).
+      const double ratio =
+          t *
+          std::ldexp(std::sqrt(sa * static_cast<double>(ma.n) + sb * static_cast<double>(mb.n)), common / 2) /
+          wanted;
+      d.needed = finiteOrNothing(std::max(most, std::ceil(ratio * ratio)));
+    }
   }
   d.halfWidth = finiteOrNothing(h);
   if (!d.halfWidth) {
@@ -217,8 +240,77 @@ Difference compare(std::span<const double> a, std::span<const double> b, double 
   return d;
 }
 
+Difference comparePaired(std::span<const double> a, std::span<const double> b, double confidence,
+                         std::optional<Precision> precision) {
+  std::vector<double> usedA;
+  std::vector<double> usedB;
+  std::vector<double> differences;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const double difference = b[i] - a[i];
+    if (std::isfinite(a[i]) && std::isfinite(b[i]) && std::isfinite(difference)) {
+      usedA.push_back(a[i]);
+      usedB.push_back(b[i]);
+      differences.push_back(difference);
+    }
+  }
+  const FigureSummary s = summarize(differences, confidence, precision);
+  Difference d;
+  d.nA = d.nB = s.n;
+  if (s.n == 0) {
+    return d;
+  }
+  d.meanA = summarize(usedA, confidence).mean;
+  d.meanB = summarize(usedB, confidence).mean;
+  d.diff = s.mean;
+  d.halfWidth = s.halfWidth;
+  d.low = s.low;
+  d.high = s.high;
+  d.needed = s.needed;
+  if (s.halfWidth) {
+    d.df = static_cast<double>(s.n - 1);
+  }
+  if (d.low && d.high) {
+    d.differs = *d.low > 0.0 || *d.high < 0.0;
+  }
+  return d;
+}
+
+std::optional<double> lag1Autocorrelation(std::span<const double> values) {
+  std::vector<double> finite;
+  for (const double x : values) {
+    if (std::isfinite(x)) {
+      finite.push_back(x);
+    }
+  }
+  if (finite.size() < 3) {
+    return std::nullopt;
+  }
+  const std::optional<double> mean = summarize(finite, 0.5).mean;
+  if (!mean) {
+    return std::nullopt;
+  }
+  double lagged = 0.0;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < finite.size(); ++i) {
+    const double d = finite[i] - *mean;
+    squares += d * d;
+    if (i + 1 < finite.size()) {
+      lagged += d * (finite[i + 1] - *mean);
+    }
+  }
+  return squares > 0.0 ? finiteOrNothing(lagged / squares) : std::nullopt;
+}
+
+std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs) {
+  std::vector<std::optional<double>> lags;
+  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+    lags.push_back(lag1Autocorrelation(figureValues(runs, figure)));
+  }
+  return lags;
+}
+
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
-                                         std::optional<double> precision) {
+                                         std::optional<Precision> precision) {
   std::vector<FigureSummary> summaries;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
     summaries.push_back(summarize(figureValues(runs, figure), confidence, precision));
@@ -227,10 +319,20 @@ std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, doubl
 }
 
 std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
-                                    double confidence) {
+                                    double confidence, std::optional<Precision> precision) {
   std::vector<Difference> differences;
   for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
-    differences.push_back(compare(figureValues(a, figure), figureValues(b, figure), confidence));
+    differences.push_back(compare(figureValues(a, figure), figureValues(b, figure), confidence, precision));
+  }
+  return differences;
+}
+
+std::vector<Difference> comparePairedRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
+                                          double confidence, std::optional<Precision> precision) {
+  std::vector<Difference> differences;
+  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+    differences.push_back(
+        comparePaired(figureValues(a, figure), figureValues(b, figure), confidence, precision));
   }
   return differences;
 }

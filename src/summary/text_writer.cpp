@@ -43,19 +43,49 @@ std::string wrapped(std::string_view text) {
   return out + '\n';
 }
 
-// The title's parts, written on one line joined by "; " where that fits in
-// kTextWidth, else each on lines of its own.
-std::vector<std::string> titleParts(const SummaryRequest& request) {
-  const std::string confidence = shortestNumber(request.confidence);
+// The title's first parts: the runs and the intervals' kind.
+std::vector<std::string> titleOfTest(const SummaryRequest& request, const std::string& confidence) {
+  if (request.batchMeans) {
+    const BatchMeans& b = *request.batchMeans;
+    return {escaped(b.file) + ": batch means of one run, " + std::to_string(request.runs.size()) +
+                " batches of length " + shortestNumber(b.length) + " (" + std::to_string(b.wanted) + " to " +
+                std::to_string(2 * b.wanted) + " asked for; the unfinished last left out)",
+            "intervals for the mean at confidence " + confidence +
+                " (Student t, batches - 1 df); lag1: "
+                "each figure's lag-1 autocorrelation over the batches"};
+  }
+  if (request.paired) {
+    return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()) +
+                ", paired in the order named",
+            "diff is the mean of b - a over the pairs, with its interval at confidence " + confidence +
+                " (paired t)"};
+  }
   if (request.compare) {
     return {"group a: " + runsText(request.runs.size()) + ", group b: " + runsText(request.versus.size()),
             "diff is mean_b - mean_a, with its interval at confidence " + confidence + " (Welch)"};
   }
-  std::vector<std::string> parts = {runsText(request.runs.size()) +
-                                    "; intervals for the mean at confidence " + confidence + " (Student t)"};
+  return {runsText(request.runs.size()) + "; intervals for the mean at confidence " + confidence +
+          " (Student t)"};
+}
+
+// The title's parts, written on one line joined by "; " where that fits in
+// kTextWidth, else each on lines of its own.
+std::vector<std::string> titleParts(const SummaryRequest& request) {
+  const std::string confidence = shortestNumber(request.confidence);
+  std::vector<std::string> parts = titleOfTest(request, confidence);
+  if (request.warmup) {
+    parts.push_back("warm-up deleted: each run from time " + shortestNumber(*request.warmup) + " on");
+  }
+  if (request.bonferroni) {
+    parts.push_back("Bonferroni: confidence " + shortestNumber(request.bonferroni->asked) + " over " +
+                    std::to_string(request.bonferroni->over) +
+                    (request.compare ? " comparisons" : " figures") + " jointly, " + confidence + " each");
+  }
   if (request.precision) {
-    parts.push_back("needed: runs for a half-width of " + shortestNumber(*request.precision) +
-                    " of the mean");
+    const std::string of = request.compare ? " of the diff" : " of the mean";
+    parts.push_back((request.compare ? "needed: runs in each group for a half-width of "
+                                     : "needed: runs for a half-width of ") +
+                    shortestNumber(request.precision->width) + (request.precision->absolute ? "" : of));
   }
   return parts;
 }
@@ -81,7 +111,31 @@ std::string textTitle(const SummaryRequest& request) {
 // kTextWidth; csv and json give them.
 bool shownInText(std::string_view field) { return field != "low" && field != "high"; }
 
-void writeFigures(std::ostream& out, const FigureTable& table) {
+// Where batch means are taken, the figures whose batches are too short to be
+// taken for independent: their lag-1 autocorrelation above kLargeLag.
+std::string lagWarning(const SummaryRequest& request, const FigureTable& table) {
+  constexpr double kLargeLag = 0.2;
+  if (!request.batchMeans) {
+    return {};
+  }
+  const auto field = static_cast<std::size_t>(std::ranges::find(table.fields, "lag1") - table.fields.begin());
+  const ReportFigures figures = reportFigures(RunState{});
+  std::string large;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const Cell& cell = table.rows[i][field];
+    if (request.shown[i] && cell.kind == Cell::Kind::number && cell.value > kLargeLag) {
+      large += (large.empty() ? "" : ", ") + figures[i].key();
+    }
+  }
+  if (large.empty()) {
+    return {};
+  }
+  return "warning: lag1 above 0.2 for " + large +
+         ": the batches are too short to be taken for independent, and those intervals too narrow; ask "
+         "fewer batches or make the run longer";
+}
+
+void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   const ReportFigures figures = reportFigures(RunState{});
   TextTable text(1);
   std::vector<std::string> header = {""};
@@ -94,6 +148,9 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
   bool undefinedSeen = false;
   std::string_view record = "";
   for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (!request.shown[i]) {
+      continue;
+    }
     if (figures[i].record != record) {
       record = figures[i].record;
       const auto block = std::ranges::find(kRecordInfo, record, &RecordInfo::key);
@@ -111,9 +168,26 @@ void writeFigures(std::ostream& out, const FigureTable& table) {
     text.addRow(std::move(cells));
   }
   text.write(out);
+  if (const std::string warning = lagWarning(request, table); !warning.empty()) {
+    out << '\n' << wrapped(warning);
+  }
   if (undefinedSeen) {
     out << '\n' << wrapped(table.legend);
   }
+}
+
+// The files left out, under the title, so that nobody takes the figures for
+// those of every run named.
+void writeLeftOut(std::ostream& out, const SummaryRequest& request) {
+  const std::size_t left = request.leftOut.size();
+  out << wrapped("left out: " + std::to_string(left) + " of " + std::to_string(request.named) +
+                 (request.named == 1 ? " run" : " runs") + " named; the figures describe the other " +
+                 std::to_string(request.named - left) + " alone:");
+  for (const LeftOutRun& run : request.leftOut) {
+    out << wrapped("- " + (request.compare ? std::string(run.group) + ": " : std::string()) +
+                   escaped(run.file) + ": " + run.reason);
+  }
+  out << '\n';
 }
 
 void writeRuns(std::ostream& out, const SummaryRequest& request) {
@@ -135,7 +209,10 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
 
 void writeTextSummary(std::ostream& out, const SummaryRequest& request) {
   out << textTitle(request) << '\n';
-  writeFigures(out, figureTable(request));
+  if (!request.leftOut.empty()) {
+    writeLeftOut(out, request);
+  }
+  writeFigures(out, request, figureTable(request));
   if (request.perRun) {
     writeRuns(out, request);
   }

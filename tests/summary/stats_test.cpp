@@ -266,5 +266,88 @@ TEST(CompareTest, AGroupWithFewerThanTwoValuesGivesTheDifferenceWithoutInterval)
   EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
 }
 
+struct PairedCase {
+  std::vector<double> a, b;
+  std::size_t pairs;
+  double diff;
+  double halfWidth;  // by hand: t(0.975, pairs - 1) sd(b - a) / sqrt(pairs)
+  bool differs;
+};
+
+TEST(ComparePairedTest, PairedTIntervalOfTheMeanDifference) {
+  const std::vector<PairedCase> cases = {
+      // b - a = 1, 2, 2: sd sqrt(1/3), h = 4.302653 sqrt(1/3) / sqrt(3).
+      {{1, 2, 3}, {2, 4, 5}, 3, 5.0 / 3.0, 4.302653 / 3.0, true},
+      // b - a = 2, 1: sd sqrt(1/2), h = 12.706205 / 2.
+      {{10, 20}, {12, 21}, 2, 1.5, 12.706205 / 2.0, false},
+      // Every pair alike: no spread, the difference exact.
+      {{1, 5, 9}, {1, 5, 9}, 3, 0.0, 0.0, false},
+      {{1, 5, 9}, {3, 7, 11}, 3, 2.0, 0.0, true},
+      // A pair with a figure undefined in either run is left out whole.
+      {{1, kNan, 3, 4}, {2, 5, kInf, 6}, 2, 1.5, 12.706205 / 2.0, false},
+  };
+  for (const PairedCase& c : cases) {
+    const Difference d = comparePaired(c.a, c.b, 0.95);
+    EXPECT_EQ(d.nA, c.pairs);
+    EXPECT_EQ(d.nB, c.pairs);
+    ASSERT_TRUE(d.diff && d.halfWidth && d.df && d.differs);
+    EXPECT_NEAR(*d.diff, c.diff, 1e-12);
+    EXPECT_NEAR(*d.halfWidth, c.halfWidth, 1e-6);
+    EXPECT_EQ(*d.df, static_cast<double>(c.pairs - 1));
+    EXPECT_EQ(*d.differs, c.differs);
+  }
+}
+
+TEST(ComparePairedTest, PairingNarrowsWhatWelchFindsTooWide) {
+  // A shared spread between runs that the pairs cancel.
+  const std::vector<double> a = {10, 20, 30, 40};
+  const std::vector<double> b = {11, 21, 31, 41.5};
+  const Difference paired = comparePaired(a, b, 0.95);
+  const Difference welch = compare(a, b, 0.95);
+  EXPECT_TRUE(*paired.differs);
+  EXPECT_FALSE(*welch.differs);
+  EXPECT_EQ(*paired.meanA, 25.0);
+  EXPECT_EQ(*paired.meanB, 26.125);
+}
+
+TEST(ComparePairedTest, OnePairGivesTheDifferenceWithoutInterval) {
+  const Difference d = comparePaired(std::vector<double>{1}, std::vector<double>{3}, 0.95);
+  EXPECT_EQ(d.diff, 2.0);
+  EXPECT_FALSE(d.halfWidth || d.low || d.high || d.df || d.differs);
+}
+
+TEST(CompareTest, RunsNeededInEachGroupForTheDifferencesHalfWidth) {
+  // Variances 2 and 8, two runs each: the means' variances 1 and 4, df
+  // 25/17; with n runs in each group h = t sqrt(10 / n), so a half-width of
+  // 0.5 needs 40 t^2 runs in each.
+  const std::vector<double> a = {1, 3};
+  const std::vector<double> b = {2, 6};
+  const double t = tQuantile(0.975, 25.0 / 17.0);
+  const double expected = std::ceil(40.0 * t * t);
+  EXPECT_EQ(compare(a, b, 0.95, Precision(0.5, true)).needed, expected);
+  // The difference is 2: a relative 0.25 is the same half-width.
+  EXPECT_EQ(compare(a, b, 0.95, Precision(0.25)).needed, expected);
+  // Never fewer than the runs there are; none asked, none given.
+  EXPECT_EQ(compare(a, b, 0.95, Precision(1000.0, true)).needed, 2.0);
+  EXPECT_FALSE(compare(a, b, 0.95).needed);
+  // A difference of 0 has no relative precision.
+  EXPECT_FALSE(compare(a, std::vector<double>{0, 4}, 0.95, Precision(0.1)).needed);
+}
+
+TEST(SummarizeTest, ReplicationsNeededForAnAbsoluteHalfWidth) {
+  // mean 2, sd 1, n 3: h = 2.484138; 3 (h / 0.5)^2 = 74.06
+  EXPECT_EQ(summarize(std::vector<double>{1, 3, 2}, 0.95, Precision(0.5, true)).needed, 75.0);
+  // A mean of 0 still has an absolute one.
+  EXPECT_EQ(summarize(std::vector<double>{-1, 1, 0}, 0.95, Precision(0.5, true)).needed, 75.0);
+}
+
+TEST(ComparePairedTest, PairsNeededAreThoseOfTheDifferences) {
+  const std::vector<double> a = {1, 2, 3};
+  const std::vector<double> b = {2, 3, 5};
+  const std::vector<double> differences = {1, 1, 2};
+  EXPECT_EQ(comparePaired(a, b, 0.95, Precision(0.1, true)).needed,
+            summarize(differences, 0.95, Precision(0.1, true)).needed);
+}
+
 }  // namespace
 }  // namespace tracestat

@@ -1,0 +1,272 @@
+#include "summary/windows.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/report.h"
+#include "core/trace_reader.h"
+#include "summary/runs.h"
+#include "summary/stats.h"
+#include "support/memory_input.h"
+
+namespace tracestat {
+namespace {
+
+struct TraceEvent {
+  std::string name;
+  unsigned id;
+  double time;
+};
+
+// A random run whose times come in steps of 0.5 from 0, so that many events
+// share a time and some fall exactly on a warm-up's end: entities join a
+// queue, go on to its service point and leave, a few leave what they never
+// entered, and some traces end early, late or not at all.
+std::vector<TraceEvent> randomRun(std::mt19937& random) {
+  static constexpr std::array<std::array<const char*, 4>, 2> kPaths = {{
+      {"ured_uni", "izred_uni", "usal_uni", "izsal_uni"},
+      {"ured_pak", "izred_pak", "usal_pak", "izsal_pak"},
+  }};
+  std::vector<TraceEvent> events;
+  std::vector<std::pair<unsigned, int>> walking;  // entity and the step it has come to
+  const int length = std::uniform_int_distribution(5, 60)(random);
+  double t = 0.0;
+  unsigned next = 1;
+  for (int i = 0; i < length; ++i) {
+    if (std::uniform_int_distribution(0, 2)(random) == 0) {
+      t += 0.5;
+    }
+    if (walking.size() < 6 && (walking.empty() || random() % 3 == 0)) {
+      walking.emplace_back(next++, 0);
+    }
+    const std::size_t who = random() % walking.size();
+    auto& [id, step] = walking[who];
+    events.push_back({kPaths[id % 2][static_cast<std::size_t>(step)], id, t});
+    if (++step == 4) {
+      walking.erase(walking.begin() + static_cast<std::ptrdiff_t>(who));
+    }
+    if (random() % 25 == 0) {
+      events.push_back({"izred_uni", 999, t});
+    }
+  }
+  const int end = std::uniform_int_distribution(0, 3)(random);
+  if (end == 1) {
+    events.push_back({"vsim", 0, t});
+  } else if (end == 2) {
+    events.push_back({"vsim", 0, t / 2.0});
+  } else if (end == 3) {
+    events.push_back({"vsim", 0, t + 1.0});
+  }
+  return events;
+}
+
+std::string lineOf(const std::string& name, unsigned id, double time) {
+  return name + "," + std::to_string(id) + "," + shortestNumber(time) + "\n";
+}
+
+// The trace of the run that began at t0 in the state it was in then,
+// worked out apart from the summary: who is inside each record at t0, by a
+// list of its own, enters at 0, and every event from the first at or after
+// t0 on follows with its time shifted.
+std::string transformed(const std::vector<TraceEvent>& events, double t0) {
+  static constexpr std::array<const char*, 4> kEnter = {"ured_uni", "ured_pak", "usal_uni", "usal_pak"};
+  static constexpr std::array<const char*, 4> kLeave = {"izred_uni", "izred_pak", "izsal_uni", "izsal_pak"};
+  std::array<std::vector<unsigned>, 4> inside;
+  std::size_t cut = 0;
+  for (; cut < events.size() && events[cut].time < t0; ++cut) {
+    for (std::size_t r = 0; r < 4; ++r) {
+      std::vector<unsigned>& list = inside[r];
+      if (events[cut].name == kEnter[r]) {
+        list.push_back(events[cut].id);
+      } else if (events[cut].name == kLeave[r]) {
+        const auto oldest = std::find(list.begin(), list.end(), events[cut].id);
+        if (oldest != list.end()) {
+          list.erase(oldest);
+        }
+      }
+    }
+  }
+  std::string text;
+  for (std::size_t r = 0; r < 4; ++r) {
+    for (const unsigned id : inside[r]) {
+      text += lineOf(kEnter[r], id, 0.0);
+    }
+  }
+  for (std::size_t i = cut; i < events.size(); ++i) {
+    text += lineOf(events[i].name, events[i].id, events[i].time - t0);
+  }
+  return text;
+}
+
+// The trace of the window [from, to) of a run, read as the run that began
+// at from in the state it was in then and ended at to: transformed from
+// from on, without the lines from to on, with an end line at to - from.
+std::string windowTrace(const std::vector<TraceEvent>& events, double from, double to) {
+  std::vector<TraceEvent> before;
+  for (const TraceEvent& e : events) {
+    if (e.time >= to || e.name == "vsim") {
+      break;
+    }
+    before.push_back(e);
+  }
+  return transformed(before, from) + lineOf("vsim", 0, to - from);
+}
+
+std::string traceText(const std::vector<TraceEvent>& events) {
+  std::string text;
+  for (const TraceEvent& e : events) {
+    text += lineOf(e.name, e.id, e.time);
+  }
+  return text;
+}
+
+TEST(WarmUpTest, FiguresAreThoseOfTheTraceThatBeganAtTheCut) {
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    // On an event's time, between two, before the first and after the end.
+    for (const double t0 : {0.0, last / 2.0, std::floor(last / 2.0) + 0.25, last, last + 3.0, 0.5}) {
+      const testing_support::MemoryInput trace(traceText(events));
+      const RunReading cut = readRun(trace.fd(), Windows{t0});
+      ASSERT_TRUE(cut.outcome == RunReading::Outcome::run || cut.outcome == RunReading::Outcome::spoilt)
+          << cut.problem;
+      RunState expected;
+      const std::string text = transformed(events, t0);
+      const testing_support::MemoryInput in(text);
+      readTrace(in.fd(), expected);
+      const ReportFigures want = reportFigures(expected);
+      for (std::size_t i = 0; i < kReportFigures; ++i) {
+        const Figure got = cut.figures.figure(i);
+        EXPECT_EQ(formatFigure(got), formatFigure(want[i])) << got.key() << " at " << t0 << "\n" << text;
+        if (!got.isCount && !std::isnan(got.value)) {
+          EXPECT_EQ(got.value, want[i].value) << got.key() << " at " << t0 << "\n" << text;
+        }
+      }
+    }
+  }
+}
+
+TEST(WarmUpTest, AnEndBeforeTheCutLeavesARunThatNeverEnded) {
+  const testing_support::MemoryInput trace("ured_uni,1,1\nvsim,0,2\nizred_uni,1,5\n");
+  const RunReading cut = readRun(trace.fd(), Windows{3.0});
+  EXPECT_EQ(cut.outcome, RunReading::Outcome::spoilt);
+  EXPECT_NE(cut.problem.find("no end line"), std::string::npos) << cut.problem;
+}
+
+TEST(WarmUpTest, AReportCannotBeCut) {
+  RunState state;
+  const testing_support::MemoryInput trace("ured_uni,1,1\nvsim,0,2\n");
+  readTrace(trace.fd(), state);
+  std::ostringstream report;
+  printReport(report, state);
+  const testing_support::MemoryInput in(report.str());
+  EXPECT_EQ(readRun(in.fd(), Windows{1.0}).outcome, RunReading::Outcome::uncut);
+  const testing_support::MemoryInput again(report.str());
+  EXPECT_EQ(readRun(again.fd()).outcome, RunReading::Outcome::run);
+}
+
+TEST(BatchesTest, EachBatchIsTheRunOfItsWindow) {
+  std::mt19937 random(7);
+  int merged = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, std::floor(last / 3.0) + 0.5}) {
+      for (const int k : {2, 3, 5}) {
+        const testing_support::MemoryInput trace(traceText(events));
+        const RunReading batches = readRun(trace.fd(), Windows{t0, k});
+        if (batches.outcome != RunReading::Outcome::run) {
+          continue;
+        }
+        const std::size_t n = batches.batches.size();
+        ASSERT_LE(n, static_cast<std::size_t>(2 * k));
+        merged += n >= static_cast<std::size_t>(k) ? 1 : 0;
+        const double length = batches.batchLength;
+        ASSERT_EQ(std::exp2(std::round(std::log2(length))), length);
+        for (std::size_t b = 0; b < n; ++b) {
+          const double from = t0 + static_cast<double>(b) * length;
+          const double to = t0 + static_cast<double>(b + 1) * length;
+          RunState expected;
+          const std::string text = windowTrace(events, from, to);
+          const testing_support::MemoryInput in(text);
+          readTrace(in.fd(), expected);
+          const ReportFigures want = reportFigures(expected);
+          for (std::size_t i = 0; i < kReportFigures; ++i) {
+            const Figure got = batches.batches[b].figure(i);
+            // The times are halves, the lengths powers of two: every sum
+            // is exact, merged or not.
+            EXPECT_EQ(formatFigure(got), formatFigure(want[i]))
+                << got.key() << " of batch " << b << " from " << from << " to " << to << "\n"
+                << text;
+          }
+        }
+      }
+    }
+  }
+  // Most runs are long enough to have merged batches.
+  EXPECT_GT(merged, 500);
+}
+
+TEST(BatchesTest, APipeGivesWhatAFileGives) {
+  std::mt19937 random(11);
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    for (const TraceEvent& e : randomRun(random)) {
+      if (e.name != "vsim") {
+        text += lineOf(e.name, e.id + 1000u * static_cast<unsigned>(i), e.time + 40.0 * i);
+      }
+    }
+  }
+  text += lineOf("vsim", 0, 1200.0);
+  const testing_support::MemoryInput file(text);
+  const RunReading fromFile = readRun(file.fd(), Windows{10.0, 4});
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(ends[1], text.data() + done, std::min<std::size_t>(777, text.size() - done));
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    close(ends[1]);
+  });
+  const RunReading fromPipe = readRun(ends[0], Windows{10.0, 4});
+  writer.join();
+  close(ends[0]);
+  ASSERT_EQ(fromFile.outcome, RunReading::Outcome::run);
+  ASSERT_EQ(fromPipe.batches.size(), fromFile.batches.size());
+  EXPECT_GE(fromFile.batches.size(), 4u);
+  EXPECT_EQ(fromPipe.batchLength, fromFile.batchLength);
+  for (std::size_t b = 0; b < fromFile.batches.size(); ++b) {
+    for (std::size_t i = 0; i < kReportFigures; ++i) {
+      EXPECT_EQ(formatFigure(fromPipe.batches[b].figure(i)), formatFigure(fromFile.batches[b].figure(i)));
+      EXPECT_EQ(fromPipe.batches[b].number(i), fromFile.batches[b].number(i));
+    }
+  }
+}
+
+TEST(BatchesTest, Lag1AutocorrelationOfAlternatingAndOfTrendingBatches) {
+  EXPECT_NEAR(*lag1Autocorrelation(std::vector<double>{1, -1, 1, -1}), -0.75, 1e-12);
+  // 1, 2, 3, 4: deviations -1.5 -0.5 0.5 1.5, lagged 0.75 - 0.25 + 0.75 = 1.25 over 5.
+  EXPECT_NEAR(*lag1Autocorrelation(std::vector<double>{1, 2, 3, 4}), 0.25, 1e-12);
+  EXPECT_FALSE(lag1Autocorrelation(std::vector<double>{1, 2}));
+  EXPECT_FALSE(lag1Autocorrelation(std::vector<double>{3, 3, 3}));
+}
+
+}  // namespace
+}  // namespace tracestat
