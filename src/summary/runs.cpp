@@ -23,8 +23,8 @@
 
 #include "cli/cli.h"
 #include "core/trace_reader.h"
+#include "core/verdict.h"
 #include "summary/report_reader.h"
-#include "summary/spoilt.h"
 #include "summary/windows.h"
 
 namespace tracestat {
@@ -67,7 +67,7 @@ class RunSink {
         reading.outcome = RunReading::Outcome::uncut;
         reading.problem = "a report, which cannot be cut into windows: --warmup and --batches need traces";
       } else if (report_.finish()) {
-        take(reading, report_.figures(), spoiltFigures(report_.figures()));
+        take(reading, report_.figures(), firstFault({}, report_.figures()));
       } else {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = report_.problem();
@@ -99,12 +99,26 @@ class RunSink {
       }
     } else {
       const ReportFigures figures = reportFigures(state);
-      take(reading, figures, spoiltTrace(figures, ended_));
+      if constexpr (std::is_same_v<Trace, GuardedRun>) {
+        take(reading, figures, firstFault(trace_.watch().faults(figures), figures));
+      } else {
+        take(reading, figures, ended_ ? firstFault({}, figures) : "no end line, so its simulation time was never set");
+      }
     }
   }
 
  private:
   enum class Kind : std::uint8_t { unknown, trace, report };
+
+  // The first of a trace's faults, the verdict every tool shares, or, for a
+  // report or a window of a run, its figures' alone.
+  static std::optional<std::string> firstFault(const std::vector<RunFault>& faults, const ReportFigures& figures) {
+    if (!faults.empty()) {
+      return faults.front().message;
+    }
+    std::optional<RunFault> fault = figureFault(figures);
+    return fault ? std::optional<std::string>(std::move(fault->message)) : std::nullopt;
+  }
 
   static void take(RunReading& reading, const ReportFigures& figures, std::optional<std::string> spoilt) {
     reading.figures = RunFigures(figures);

@@ -20,7 +20,7 @@ namespace tracestat {
 struct RunReading {
   enum class Outcome : std::uint8_t {
     run,        // figures holds the run's figures
-    spoilt,     // figures holds them, but problem says why they are no sound run's (summary/spoilt.h)
+    spoilt,     // figures holds them, but problem says why they are no sound run's (core/verdict.h)
     overflow,   // a trace on which tracestat ends without a report, at line
     notARun,    // neither a trace nor a report
     uncut,      // a report where a window of the run was asked for
