@@ -63,6 +63,8 @@ if [[ -n $browser ]]; then
     tail -n 5 "$work/browser.log"
     failed=1
   fi
+else
+  echo "no Chromium (Debian package chromium): the pictures were rendered by rsvg-convert alone"
 fi
 if ((failed == 0)); then
   echo "every picture is well-formed, self-contained and renders with rsvg-convert${browser:+ and $browser}"
