@@ -1,0 +1,198 @@
+#include "plot/command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "cli/cli.h"
+#include "cli/version.h"
+#include "core/records.h"
+#include "plot/data.h"
+#include "plot/output_file.h"
+#include "plot/picture.h"
+#include "plot/reading.h"
+
+namespace tracestat {
+namespace {
+
+constexpr cli::Tool kTool{"tracestat-plot", TRACESTAT_VERSION};
+constexpr std::string_view kStandardStream = "-";
+constexpr int kOverflow = 1;
+
+struct Options {
+  std::string file{kStandardStream};
+  std::string output{kStandardStream};
+  std::optional<std::string> data;  // where the CSV goes, when asked for
+};
+
+// How messages name where an output goes.
+std::string outputName(const std::string& name) {
+  return name == kStandardStream ? std::string("standard output") : cli::shownName(name);
+}
+
+// The options, or the exit status to end with at once.
+std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
+  CLI::App app(
+      "Reads a queueing-simulation trace exactly as tracestat reads it and draws the run as one SVG picture: "
+      "the entities in each waiting queue and the busy channels of each service point over simulation time, "
+      "and histograms of the waiting and service times, with the report's figures.\n"
+      "Exit status: 0 drawn, 1 the trace overflows an entity list "
+      "(\"Greska dodaj id\"; the picture shows the run before that line), "
+      "2 a wrong option or a file that cannot be read or written.");
+  cli::setUp(app, kTool);
+  Options options;
+  std::string data;
+  app.add_option("FILE", options.file, "the trace; standard input without FILE or when FILE is -")
+      ->type_name("");
+  app.add_option("-o,--output", options.output, "write the picture to FILE instead of standard output")
+      ->type_name("FILE");
+  app.add_option("--data", data, "also write the binned counts as CSV to FILE (- for standard output)")
+      ->type_name("FILE");
+  if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
+    return *status;
+  }
+  if (app.count("--data") > 0) {
+    options.data = data;
+  }
+  if (options.output.empty() || (options.data && options.data->empty())) {
+    cli::complain(kTool, "-o and --data need a file name, or - for standard output (see --help)");
+    return cli::kTrouble;
+  }
+  // One would overwrite the other; other names of one file are found when
+  // the files are open.
+  if (options.data == options.output) {
+    cli::complain(kTool, "the picture and the data cannot both go to " +
+                             (options.output == kStandardStream ? std::string("standard output")
+                                                                : cli::shownName(options.output)) +
+                             " (see --help)");
+    return cli::kTrouble;
+  }
+  return options;
+}
+
+// A trace that was read: its status, when it is a regular file, so that no
+// output overwrites it.
+struct ReadTrace {
+  bool read = false;
+  std::optional<struct stat> file;
+};
+
+// Reads the trace into run; says so when it cannot.
+ReadTrace readRun(const std::string& file, PlotRun& run) {
+  ReadTrace result;
+  const int fd = cli::openInput(file);
+  if (fd < 0) {
+    cli::complain(kTool, cli::cannotOpen(file, errno));
+    return result;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    result.file = status;
+  }
+  const ReadStatus read = readPlotTrace(fd, run);
+  const int readError = errno;
+  cli::closeInput(fd);
+  if (read == ReadStatus::readError) {
+    cli::complain(kTool, cli::cannotRead(file, readError));
+    return result;
+  }
+  result.read = true;
+  return result;
+}
+
+std::string overflowMessage(const std::string& file, const PlotRun::Overflow& overflow) {
+  return cli::shownName(file) + ": line " + std::to_string(overflow.line) + ": entity " +
+         std::to_string(overflow.id) + " would be the 21st in the " +
+         std::string(kRecordInfo[static_cast<std::size_t>(overflow.record)].words) +
+         ", where tracestat stops with \"Greska dodaj id\" and writes no report; the picture shows the run "
+         "before that line";
+}
+
+std::string cannotWrite(const std::string& name, int error) {
+  if (name == kStandardStream) {
+    return "cannot write standard output";
+  }
+  return "cannot write " + cli::shownName(name) + ": " +
+         (error != 0 ? std::strerror(error) : "unknown error");
+}
+
+// The picture's and the data's files, open and known to be apart from each
+// other and from the trace; the exit status to end with when they are not.
+struct Outputs {
+  OutputFile picture;
+  std::optional<OutputFile> data;
+};
+
+std::optional<int> openOutputs(const Options& options, const ReadTrace& trace, Outputs& outputs) {
+  if (!outputs.picture.open(options.output)) {
+    cli::complain(kTool, cannotWrite(options.output, errno));
+    return cli::kTrouble;
+  }
+  if (options.data && !outputs.data.emplace().open(*options.data)) {
+    cli::complain(kTool, cannotWrite(*options.data, errno));
+    outputs.picture.discard();
+    return cli::kTrouble;
+  }
+  std::optional<std::string> refusal;
+  if (outputs.data && outputs.picture.sameAs(*outputs.data)) {
+    refusal = outputName(options.output) + " (the picture) and " + outputName(*options.data) +
+              " (the data) are one file: one would overwrite the other (see --help)";
+  } else if (trace.file && outputs.picture.isFile(*trace.file)) {
+    refusal = outputName(options.output) + " (the picture) is the trace " + cli::shownName(options.file) +
+              ": it would overwrite it (see --help)";
+  } else if (trace.file && outputs.data && outputs.data->isFile(*trace.file)) {
+    refusal = outputName(*options.data) + " (the data) is the trace " + cli::shownName(options.file) +
+              ": it would overwrite it (see --help)";
+  }
+  if (refusal) {
+    cli::complain(kTool, *refusal);
+    outputs.picture.discard();
+    if (outputs.data) {
+      outputs.data->discard();
+    }
+    return cli::kTrouble;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int plotCommand(int argc, const char* const* argv) {
+  const std::variant<Options, int> parsed = parseArguments(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) {
+    return *status;
+  }
+  const Options& options = std::get<Options>(parsed);
+  PlotRun run;
+  const ReadTrace trace = readRun(options.file, run);
+  if (!trace.read) {
+    return cli::kTrouble;
+  }
+  Outputs outputs;
+  if (const std::optional<int> status = openOutputs(options, trace, outputs)) {
+    return *status;
+  }
+  const bool overflowed = run.overflow().line != 0;
+  if (overflowed) {
+    cli::complain(kTool, overflowMessage(options.file, run.overflow()));
+  }
+  const std::string traceName =
+      options.file == kStandardStream ? std::string(cli::kStandardInputName) : options.file;
+  if (!outputs.picture.write(drawPlot(run, traceName))) {
+    cli::complain(kTool, cannotWrite(options.output, errno));
+    return cli::kTrouble;
+  }
+  if (outputs.data && !outputs.data->write(binsCsv(run))) {
+    cli::complain(kTool, cannotWrite(*options.data, errno));
+    return cli::kTrouble;
+  }
+  return overflowed ? kOverflow : 0;
+}
+
+}  // namespace tracestat
