@@ -1,6 +1,7 @@
 #include "plot/command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -28,6 +29,7 @@ constexpr int kOverflow = 1;
 struct Options {
   std::string file{kStandardStream};
   std::string output{kStandardStream};
+  bool outputNamed = false;         // -o given, even as -
   std::optional<std::string> data;  // where the CSV goes, when asked for
 };
 
@@ -50,13 +52,16 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
   std::string data;
   app.add_option("FILE", options.file, "the trace; standard input without FILE or when FILE is -")
       ->type_name("");
-  app.add_option("-o,--output", options.output, "write the picture to FILE instead of standard output")
+  app.add_option("-o,--output", options.output,
+                 "write the picture to FILE (- for standard output); without -o it goes to standard output, "
+                 "unless that is a terminal")
       ->type_name("FILE");
   app.add_option("--data", data, "also write the binned counts as CSV to FILE (- for standard output)")
       ->type_name("FILE");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
+  options.outputNamed = app.count("--output") > 0;
   if (app.count("--data") > 0) {
     options.data = data;
   }
@@ -71,6 +76,14 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
                              (options.output == kStandardStream ? std::string("standard output")
                                                                 : cli::shownName(options.output)) +
                              " (see --help)");
+    return cli::kTrouble;
+  }
+  // An SVG document is a file's text; on a terminal it is a screenful of
+  // markup, and a mistake rather than a wish.
+  if (!options.outputNamed && ::isatty(STDOUT_FILENO)) {
+    cli::complain(kTool,
+                  "standard output is a terminal: name a file for the picture with -o FILE, or send "
+                  "standard output to a file or a pipe (see --help)");
     return cli::kTrouble;
   }
   return options;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,31 @@ TEST_F(Command, WritesTheNullDeviceTwiceAndTwoFilesApart) {
   EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 40);
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
   EXPECT_TRUE(contentOf(dir_ / "w.csv").starts_with("series,start,end,"));
+}
+
+TEST_F(Command, WritesNoPictureToATerminalUnlessAskedTo) {
+  int terminal = -1;
+  int follower = -1;
+  ASSERT_EQ(::openpty(&terminal, &follower, nullptr, nullptr, nullptr), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{path("run.trace")}, {"--data", path("w.csv"), path("run.trace")}}) {
+    const Result result = run(args, follower);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors,
+              "tracestat-plot: standard output is a terminal: name a file for the picture with -o FILE, or "
+              "send standard output to a file or a pipe (see --help)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "w.csv"));
+  }
+  // -o - is asked for; the terminal's end is drained, or the picture would
+  // fill its buffer and wait.
+  ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+  const Result asked = run({"-o", "-", "--data", path("w.csv"), path("run.trace")}, follower);
+  EXPECT_EQ(asked.status, 0);
+  char first[5] = {};
+  EXPECT_EQ(::read(terminal, first, 5), 5);
+  EXPECT_EQ(std::string(first, 5), "<?xml");
+  ::close(follower);
+  ::close(terminal);
 }
 
 }  // namespace
