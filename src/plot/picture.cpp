@@ -156,9 +156,6 @@ void drawBins(SvgWriter& svg, const Frame& frame, const std::vector<SeriesBin>& 
   svg.beginPath("fill=\"none\" " + stroke(colour, "stroke-width=\"1.2\""));
   command = 'M';
   for (const SeriesBin& bin : bins) {
-    if (std::isnan(bin.mean)) {
-      continue;
-    }
     svg.pathPoint(command, frame.x(bin.start), frame.y(bin.mean));
     command = 'L';
     svg.pathPoint(command, frame.x(bin.end), frame.y(bin.mean));
@@ -169,7 +166,7 @@ void drawBins(SvgWriter& svg, const Frame& frame, const std::vector<SeriesBin>& 
   command = 'M';
   double area = 0.0;
   for (const SeriesBin& bin : bins) {
-    area += std::isnan(bin.mean) ? 0.0 : bin.mean * (bin.end - bin.start);
+    area += bin.mean * (bin.end - bin.start);
     if (bin.end > 0) {
       svg.pathPoint(command, frame.x(bin.end), frame.y(area / bin.end));
       command = 'L';

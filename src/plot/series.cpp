@@ -75,8 +75,11 @@ std::vector<SeriesBin> StepSeries::bins() const {
         result.back().end = out.end;
         continue;
       }
-    } else {
+    } else if (out.end > out.start) {
       out.mean = slot.area / (out.end - out.start);
+    } else {
+      // A run that never left time 0: the count held its last value, for no time.
+      out.mean = static_cast<double>(value_);
     }
     result.push_back(out);
   }

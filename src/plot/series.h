@@ -12,7 +12,8 @@ namespace tracestat {
 
 // One stretch [start, end) of a count over time: the least and the most it
 // was in the stretch, values held for no time included, and its
-// time-weighted mean there (not-a-number for a stretch of no length).
+// time-weighted mean there (for a stretch of no length, the value it ends
+// with).
 struct SeriesBin {
   double start = 0.0;
   double end = 0.0;

@@ -224,17 +224,19 @@ TEST(StepSeries, TimeNeverRunsBackwards) {
   EXPECT_EQ(bins.back().max, 0);
 }
 
+// Its mean is the value it ends with, as a series that never changed has 0.
 TEST(StepSeries, ARunThatEndsAtZeroIsOneBinOfNoLength) {
   StepSeries series;
   series.change(0.0, 1);
-  series.change(0.0, 0);
+  series.change(0.0, 3);
+  series.change(0.0, 2);
   const std::vector<SeriesBin> bins = series.bins();
   ASSERT_EQ(bins.size(), 1u);
   EXPECT_EQ(bins[0].start, 0.0);
   EXPECT_EQ(bins[0].end, 0.0);
   EXPECT_EQ(bins[0].min, 0);
-  EXPECT_EQ(bins[0].max, 1);
-  EXPECT_TRUE(std::isnan(bins[0].mean));
+  EXPECT_EQ(bins[0].max, 3);
+  EXPECT_EQ(bins[0].mean, 2.0);
 }
 
 TEST(StepSeries, AValueAtTheVeryEndCountsInTheLastBin) {
