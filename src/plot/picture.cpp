@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/escape.h"
 #include "core/records.h"
 #include "core/report.h"
 #include "plot/axis_ticks.h"
@@ -112,6 +111,13 @@ void drawAxes(SvgWriter& svg, const Frame& frame, const AxisTicks& xTicks, const
   svg.text(frame.left - 44, middle, yLabel,
            "text-anchor=\"middle\" transform=\"rotate(-90 " + fixedText(frame.left - 44, 1) + " " +
                fixedText(middle, 1) + ")\"");
+}
+
+// A figure of the report as the picture writes it: as the report does,
+// unless that is too wide for the picture.
+std::string figureText(const Figure& figure) {
+  const std::string text = formatFigure(figure);
+  return text.size() <= kWidestNumber ? text : fittedText(figure.number(), 3);
 }
 
 const Figure& figureOf(const ReportFigures& figures, int record, std::string_view name) {
@@ -219,15 +225,15 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   }
   const std::string attributes = "fill=\"" + std::string(look.colour) + "\" font-weight=\"bold\"";
   const double textX = frame.right() + 10;
-  svg.text(textX, textY, std::string(queue ? "mean length " : "mean busy ") + formatFigure(mean), attributes);
+  svg.text(textX, textY, std::string(queue ? "mean length " : "mean busy ") + figureText(mean), attributes);
   if (queue) {
-    svg.text(textX, textY + 16, "longest " + formatFigure(figureOf(figures, record, "max")), attributes);
-    svg.text(textX, textY + 32, "mean wait " + formatFigure(figureOf(figures, record, "mean_wait")),
+    svg.text(textX, textY + 16, "longest " + figureText(figureOf(figures, record, "max")), attributes);
+    svg.text(textX, textY + 32, "mean wait " + figureText(figureOf(figures, record, "mean_wait")),
              attributes);
   } else {
-    svg.text(textX, textY + 16, "utilisation " + formatFigure(figureOf(figures, record, "utilization")),
+    svg.text(textX, textY + 16, "utilisation " + figureText(figureOf(figures, record, "utilization")),
              attributes);
-    svg.text(textX, textY + 32, "most busy " + formatFigure(figureOf(figures, record, "max")), attributes);
+    svg.text(textX, textY + 32, "most busy " + figureText(figureOf(figures, record, "max")), attributes);
   }
 }
 
@@ -280,7 +286,7 @@ void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figu
   // The figures beside the histogram.
   const double noteX = frame.right() + 10;
   double noteY = frame.top + 12;
-  svg.text(noteX, noteY, std::string(queue ? "mean wait " : "mean service ") + formatFigure(mean),
+  svg.text(noteX, noteY, std::string(queue ? "mean wait " : "mean service ") + figureText(mean),
            "font-weight=\"bold\" fill=\"" + colour + "\"");
   const auto note = [&](const std::string& words) {
     noteY += 15;
@@ -350,7 +356,7 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
   }
   if (!run.ended()) {
     return {"No end-of-run line (vsim): the picture ends at the last event's time, " +
-                fixedText(run.endTime(), 3) + ", after " + lines + ".",
+                fittedText(run.endTime(), 3) + ", after " + lines + ".",
             "Without it the report's mean numbers inside come out inf or nan."};
   }
   std::string after;
@@ -358,15 +364,27 @@ std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& fig
     // Events after the end-of-run line, or an end time earlier than an
     // event's: the run's clock went on past the report's.
     after = "An event comes later than the end of the run: the picture runs on to " +
-            fixedText(run.endTime(), 3) + ", beyond the report's simulation time.";
+            fittedText(run.endTime(), 3) + ", beyond the report's simulation time.";
   }
-  return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", after};
+  return {"Simulation time " + figureText(figures[0]) + " (the trace's time units), " + lines + ".", after};
 }
 
-// A name of at most kLongest characters: a longer one loses its start.
-std::string shortened(std::string name) {
+// A name of at most kLongest characters: a longer one loses its start,
+// whole characters of UTF-8 at a time.
+std::string shortened(std::string_view name) {
   constexpr std::size_t kLongest = 72;
-  return name.size() <= kLongest ? name : "..." + name.substr(name.size() - (kLongest - 3));
+  const auto startsCharacter = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  std::size_t characters = 0;
+  std::size_t cut = name.size();
+  for (std::size_t at = name.size(); at-- > 0;) {
+    if (startsCharacter(name[at])) {
+      ++characters;
+      if (characters <= kLongest - 3) {
+        cut = at;
+      }
+    }
+  }
+  return characters <= kLongest ? std::string(name) : "..." + std::string(name.substr(cut));
 }
 
 }  // namespace
@@ -379,7 +397,7 @@ std::string drawPlot(const PlotRun& run, std::string_view traceName) {
                 "font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\" fill=\"" +
                     std::string(kInk) + "\"");
   svg.rect(0, 0, kWidth, height, "fill=\"#FFFFFF\"");
-  svg.text(kLeft, 30, "Run of " + shortened(escaped(traceName)), "font-size=\"18\" font-weight=\"bold\"");
+  svg.text(kLeft, 30, "Run of " + shortened(traceName), "font-size=\"18\" font-weight=\"bold\"");
   const std::array<std::string, 2> lines = headline(run, figures);
   svg.text(kLeft, 50, lines[0], "font-size=\"13\"");
   if (!lines[1].empty()) {

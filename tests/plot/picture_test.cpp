@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plot/number_text.h"
 #include "plot/reading.h"
 #include "support/memory_input.h"
 
@@ -100,11 +101,42 @@ TEST(Picture, SaysWhereThePictureEndsAndWhy) {
   }
 }
 
-TEST(Picture, EscapesTheTraceNameForXmlAndTheTerminal) {
+TEST(Picture, WritesTheTraceNameAsItIsWhereItIsUtf8) {
   tracestat::PlotRun run;
   run.finish();
-  const std::string svg = tracestat::drawPlot(run, "a<b>&\"c\x01\xff");
-  EXPECT_NE(svg.find("Run of a&lt;b&gt;&amp;\\&quot;c\\x01\\xFF</text>"), std::string::npos);
+  const std::string svg = tracestat::drawPlot(run, "runs/caf\xC3\xA9 \"a<b>&\"c\x01\xff.trace");
+  EXPECT_NE(svg.find("Run of runs/caf\xC3\xA9 &quot;a&lt;b&gt;&amp;&quot;c\\x01\\xFF.trace</text>"),
+            std::string::npos);
+}
+
+TEST(Picture, ShortensALongTraceNameByWholeCharacters) {
+  tracestat::PlotRun run;
+  run.finish();
+  std::string name;
+  for (int i = 0; i < 40; ++i) {
+    name += "\xC5\xBE/";  // z with caron, two bytes
+  }
+  const std::string svg = tracestat::drawPlot(run, name);
+  // 69 characters of the end, after "...": the first is a whole character.
+  EXPECT_NE(svg.find("Run of .../\xC5\xBE/"), std::string::npos);
+  EXPECT_EQ(svg.find("\\x"), std::string::npos);
+}
+
+// Figures of hundreds of digits take a scientific form short enough for
+// the picture.
+TEST(Picture, FitsFiguresOfAnyWidth) {
+  const std::string svg = pictureOf("usal_pak,1,0\nizsal_pak,1,1e300\nured_uni,1,1e300\nvsim,0,1.5e308\n");
+  EXPECT_NE(svg.find("Simulation time 1.500e+308 (the trace's time units)"), std::string::npos);
+  EXPECT_NE(svg.find(">mean service 1.000e+300</text>"), std::string::npos);
+  for (std::size_t end = svg.find("</text>"); end != std::string::npos; end = svg.find("</text>", end + 1)) {
+    const std::size_t start = svg.rfind('>', end) + 1;
+    const std::string_view text(svg.data() + start, end - start);
+    std::size_t digits = 0;
+    for (const char c : text) {
+      digits = (c >= '0' && c <= '9') || c == '.' || c == ',' ? digits + 1 : 0;
+      EXPECT_LE(digits, tracestat::kWidestNumber) << text;
+    }
+  }
 }
 
 }  // namespace
