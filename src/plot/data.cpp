@@ -19,7 +19,7 @@ void appendNumber(std::string& out, Number value) {
 }  // namespace
 
 std::string binsCsv(const PlotRun& run) {
-  std::string out = "series,start,end,min,max,mean\n";
+  std::string out = "series,start,end,min,max,mean,p10,p90\n";
   for (int record = 0; record < kRecords; ++record) {
     for (const SeriesBin& bin : run.series(record).bins()) {
       out += kRecordInfo[static_cast<std::size_t>(record)].key;
@@ -33,6 +33,10 @@ std::string binsCsv(const PlotRun& run) {
       appendNumber(out, bin.max);
       out += ',';
       out += shortestNumber(bin.mean);
+      out += ',';
+      appendNumber(out, bin.p10);
+      out += ',';
+      appendNumber(out, bin.p90);
       out += '\n';
     }
   }

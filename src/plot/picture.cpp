@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/report.h"
 #include "plot/axis_ticks.h"
@@ -61,8 +62,8 @@ constexpr double kWidth = 960;
 constexpr double kLeft = 72;        // room for the y axis' ticks and label
 constexpr double kPlotWidth = 712;  // leaves 176 on the right for the figures
 constexpr double kSeriesHeight = 104;
-constexpr double kSeriesPitch = 156;  // from one series panel's top to the next one's
-constexpr double kSeriesTop = 132;
+constexpr double kSeriesPitch = 156;     // from one series panel's top to the next one's
+constexpr double kSeriesTop = 150;       // below the title, its lines and the legend's two
 constexpr double kHistogramWidth = 260;  // leaves 210 on the right for the figures
 constexpr double kHistogramHeight = 130;
 constexpr double kHistogramPitchX = 470;
@@ -140,32 +141,87 @@ void drawSteps(SvgWriter& svg, const Frame& frame, const StepSeries& series, dou
   svg.endPath();
 }
 
-// A binned count: each bin's range, least to most, as one band, its
-// time-weighted mean as a line over it, and the running mean from time 0,
-// which settles where the run has left its start-up stretch.
+// How the panels draw their counts: step by step while every count has
+// changed no more than once in two columns of pixels, else by time bins, of
+// which a panel holds at most kMostDrawnBins, a few pixels each. A stroke a
+// change would make a barcode of a busy panel, and panels drawn alike
+// compare at a glance.
+constexpr double kColumnsPerChange = 2;
+constexpr std::size_t kMostDrawnBins = 256;
+
+bool drawnStepByStep(const PlotRun& run) {
+  for (int record = 0; record < kRecords; ++record) {
+    const StepSeries& series = run.series(record);
+    if (!series.exact() || static_cast<double>(series.steps().size() - 1) * kColumnsPerChange > kPlotWidth) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The series' bins as a panel draws them, its grid's neighbours merged in
+// pairs until few enough.
+std::vector<SeriesBin> drawnBins(const StepSeries& series) {
+  std::vector<SeriesBin> bins = series.grid();
+  while (bins.size() > kMostDrawnBins) {
+    bins = coarsened(bins, 2);
+  }
+  return bins;
+}
+
+// The width of the bins the panels draw: the same for every record, as
+// every series is held to the end of the run.
+double drawnBinWidth(const PlotRun& run) {
+  const std::vector<SeriesBin> bins = drawnBins(run.series(0));
+  return bins.size() > 1 ? bins[1].start - bins[0].start : run.series(0).binWidth();
+}
+
+// A path along the bins at the height each one gives, flat over each bin.
+template <typename Height>
+void binSteps(SvgWriter& svg, const Frame& frame, const std::vector<SeriesBin>& bins, Height height,
+              char first) {
+  char command = first;
+  for (const SeriesBin& bin : bins) {
+    svg.pathPoint(command, frame.x(bin.start), frame.y(height(bin)));
+    command = 'L';
+    svg.pathPoint(command, frame.x(bin.end), frame.y(height(bin)));
+  }
+}
+
+// A binned count: the least and the most it was in each bin as a light
+// outline, so that no peak is lost; the levels below which it stayed for
+// 10 % and 90 % of each bin's time as a band, where it spent most of that
+// time; its time-weighted mean as a line; and the running mean from the
+// start, which settles where the run has left its start-up stretch.
 void drawBins(SvgWriter& svg, const Frame& frame, const std::vector<SeriesBin>& bins,
               std::string_view colour) {
+  const auto least = [](const SeriesBin& bin) { return static_cast<double>(bin.min); };
+  const auto most = [](const SeriesBin& bin) { return static_cast<double>(bin.max); };
+  const auto low = [](const SeriesBin& bin) { return static_cast<double>(bin.p10); };
+  const auto high = [](const SeriesBin& bin) { return static_cast<double>(bin.p90); };
+  const auto mean = [](const SeriesBin& bin) { return bin.mean; };
+  const std::string outline =
+      "fill=\"none\" " + stroke(colour, "stroke-width=\"0.6\" stroke-opacity=\"0.45\"");
+  svg.beginPath(outline);
+  binSteps(svg, frame, bins, most, 'M');
+  svg.endPath();
+  svg.beginPath(outline);
+  binSteps(svg, frame, bins, least, 'M');
+  svg.endPath();
+
   svg.beginPath("fill=\"" + std::string(colour) + "\" fill-opacity=\"0.3\" stroke=\"none\"");
-  char command = 'M';
-  for (const SeriesBin& bin : bins) {
-    svg.pathPoint(command, frame.x(bin.start), frame.y(static_cast<double>(bin.max)));
-    command = 'L';
-    svg.pathPoint(command, frame.x(bin.end), frame.y(static_cast<double>(bin.max)));
-  }
-  for (auto bin = bins.rbegin(); bin != bins.rend(); ++bin) {
-    svg.pathPoint('L', frame.x(bin->end), frame.y(static_cast<double>(bin->min)));
-    svg.pathPoint('L', frame.x(bin->start), frame.y(static_cast<double>(bin->min)));
+  binSteps(svg, frame, bins, high, 'M');
+  const std::vector<SeriesBin> reversed(bins.rbegin(), bins.rend());
+  char command = 'L';
+  for (const SeriesBin& bin : reversed) {
+    svg.pathPoint(command, frame.x(bin.end), frame.y(low(bin)));
+    svg.pathPoint(command, frame.x(bin.start), frame.y(low(bin)));
   }
   svg.closePath();
   svg.endPath();
 
   svg.beginPath("fill=\"none\" " + stroke(colour, "stroke-width=\"1.2\""));
-  command = 'M';
-  for (const SeriesBin& bin : bins) {
-    svg.pathPoint(command, frame.x(bin.start), frame.y(bin.mean));
-    command = 'L';
-    svg.pathPoint(command, frame.x(bin.end), frame.y(bin.mean));
-  }
+  binSteps(svg, frame, bins, mean, 'M');
   svg.endPath();
 
   svg.beginPath("fill=\"none\" " + stroke(kInk, "stroke-width=\"1.2\""));
@@ -208,10 +264,10 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
              "text-anchor=\"end\" font-size=\"11\" fill=\"" + std::string(kInk) + "\"");
   }
 
-  if (series.exact()) {
+  if (drawnStepByStep(run)) {
     drawSteps(svg, frame, series, run.endTime(), look.colour);
   } else {
-    drawBins(svg, frame, series.bins(), look.colour);
+    drawBins(svg, frame, drawnBins(series), look.colour);
   }
 
   // The report's figures beside the curve, the mean at its own height.
@@ -309,8 +365,20 @@ void sampleLine(SvgWriter& svg, double x, double y, std::string_view attributes)
 }
 
 void sampleBand(SvgWriter& svg, double x, double y) {
-  svg.rect(x, y - 6, 24, 12, "fill=\"#888888\" fill-opacity=\"0.35\"");
+  svg.rect(x, y - 5, 24, 10, "fill=\"#888888\" fill-opacity=\"0.35\"");
   svg.line(x, y, x + 24, y, "stroke=\"#555555\" stroke-width=\"1.2\"");
+}
+
+void sampleOutline(SvgWriter& svg, double x, double y) {
+  const std::string outline = stroke("#555555", "stroke-width=\"0.6\" stroke-opacity=\"0.7\"");
+  svg.line(x, y - 7, x + 24, y - 7, outline);
+  svg.line(x, y + 7, x + 24, y + 7, outline);
+}
+
+// A bin's width as the legend writes it: in full while that is short.
+std::string widthText(double width) {
+  const std::string shortest = shortestNumber(width);
+  return shortest.size() <= kWidestNumber ? shortest : fittedText(width, 0);
 }
 
 // The words of a legend's key after its sample; returns where the next key
@@ -323,24 +391,29 @@ double keyWords(SvgWriter& svg, double x, double y, std::string_view words) {
 }
 
 void drawLegend(SvgWriter& svg, const PlotRun& run, double y) {
-  bool binned = false;
-  for (int record = 0; record < kRecords; ++record) {
-    binned = binned || !run.series(record).exact();
-  }
+  const bool stepwise = drawnStepByStep(run);
   double x = kLeft;
-  if (binned) {
-    sampleBand(svg, x, y);
-    x = keyWords(svg, x, y, "least to most, and mean, in each time bin");
-    sampleLine(svg, x, y, stroke(kInk, "stroke-width=\"1.2\""));
-    x = keyWords(svg, x, y, "running mean from 0");
-  } else {
+  if (stepwise) {
     sampleLine(svg, x, y, "stroke=\"#555555\" stroke-width=\"1.5\"");
     x = keyWords(svg, x, y, "count, step by step");
+  } else {
+    sampleBand(svg, x, y);
+    x = keyWords(svg, x, y, "10 % to 90 % of the time, and mean");
+    sampleOutline(svg, x, y);
+    x = keyWords(svg, x, y, "least and most");
+    sampleLine(svg, x, y, stroke(kInk, "stroke-width=\"1.2\""));
+    x = keyWords(svg, x, y, "running mean");
   }
   sampleLine(svg, x, y, "stroke=\"#555555\" stroke-dasharray=\"7 4\"");
   x = keyWords(svg, x, y, "mean over the run");
   sampleLine(svg, x, y, stroke(kInk, "stroke-dasharray=\"2 3\""));
   keyWords(svg, x, y, "channel count");
+  if (!stepwise) {
+    svg.text(kLeft, y + 20,
+             "Each band, outline and mean is of one time bin of " + widthText(drawnBinWidth(run)) +
+                 " (the trace's time units).",
+             "font-size=\"12\"");
+  }
 }
 
 // The lines under the title: what the picture shows, and why it ends where

@@ -18,6 +18,10 @@ namespace tracestat {
 // Records are in the report's order (see recordAt).
 class PlotRun {
  public:
+  // The counts are kept inside window; the rest of the run as tracestat
+  // keeps it.
+  explicit PlotRun(TimeWindow window = {});
+
   // Applies the next line of the trace, an event or none, exactly as
   // tracestat does and notes what changed. At an entity that would overflow
   // a list, where tracestat ends without a report, the run stops: that line
@@ -29,6 +33,7 @@ class PlotRun {
   const RunState& state() const noexcept { return state_; }
   const StepSeries& series(int record) const { return series_[static_cast<std::size_t>(record)]; }
   const Histogram& durations(int record) const { return durations_[static_cast<std::size_t>(record)]; }
+  const TimeWindow& window() const noexcept { return window_; }
   // The latest time of an event, where the pictures end. Times that are
   // earlier than an earlier event's, or not finite, do not move it.
   double endTime() const noexcept { return now_; }
@@ -45,6 +50,7 @@ class PlotRun {
 
  private:
   RunState state_;
+  TimeWindow window_;
   std::array<StepSeries, kRecords> series_;
   std::array<Histogram, kRecords> durations_;
   double now_ = 0.0;
@@ -73,8 +79,9 @@ class PlotRun {
       durations_[static_cast<std::size_t>(outcome.record)].add(outcome.stay);
       [[fallthrough]];
     case Effect::entered:
-      series_[static_cast<std::size_t>(outcome.record)].change(now_,
-                                                               recordAt(state_, outcome.record).content);
+      // The list just took or gave one entity, never more than it holds.
+      series_[static_cast<std::size_t>(outcome.record)].change(
+          now_, static_cast<int>(recordAt(state_, outcome.record).content));
       break;
     case Effect::ended:
       ended_ = true;

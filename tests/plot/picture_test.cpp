@@ -80,6 +80,30 @@ TEST(Picture, WritesTickValuesWithTheDigitsOfTheirStep) {
   }
 }
 
+// A count that changes changes times, at distinct times up to 1000.
+std::string traceOfChanges(int changes) {
+  std::string trace;
+  for (int i = 0; i < changes; ++i) {
+    trace += std::string(i % 2 == 0 ? "ured_uni," : "izred_uni,") + std::to_string(i / 2 + 1) + "," +
+             std::to_string(1 + i) + "\n";
+  }
+  return trace + "vsim,0,1000\n";
+}
+
+// Step by step while every count changes at most once in two of the
+// panel's 712 columns; beyond that every panel is drawn by bins, at most
+// 256 of them, whose width the legend gives.
+TEST(Picture, DrawsStepByStepWhileChangesAreFewAndBinsBeyond) {
+  const std::string few = pictureOf(traceOfChanges(356));
+  EXPECT_NE(few.find(">count, step by step</text>"), std::string::npos);
+  EXPECT_EQ(few.find("time bin"), std::string::npos);
+  const std::string many = pictureOf(traceOfChanges(357));
+  EXPECT_EQ(many.find(">count, step by step</text>"), std::string::npos);
+  EXPECT_NE(many.find(">10 % to 90 % of the time, and mean</text>"), std::string::npos);
+  // 1000 / 256 is 3.9: bins of 4, 250 of them.
+  EXPECT_NE(many.find("one time bin of 4 (the trace's time units)"), std::string::npos);
+}
+
 TEST(Picture, SaysWhereThePictureEndsAndWhy) {
   struct Case {
     const char* trace;

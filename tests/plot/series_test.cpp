@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,7 @@ struct Expected {
   std::int64_t min = std::numeric_limits<std::int64_t>::max();
   std::int64_t max = std::numeric_limits<std::int64_t>::min();
   double area = 0.0;
+  std::array<double, tracestat::kLevels> time{};  // at each level
 };
 
 // The exact step function over [start, end): every value set at an instant
@@ -120,9 +122,43 @@ Expected exactOver(const std::vector<Step>& steps, double runEnd, double start, 
     }
     if (overlap > 0) {
       expected.area += overlap * static_cast<double>(steps[i].value);
+      expected.time[static_cast<std::size_t>(steps[i].value)] += overlap;
     }
   }
   return expected;
+}
+
+// A bin's quantile of time against the exact time at each level: the count
+// stayed at or below it for at least share of the bin's time, and at or
+// below the level under it for less, up to the rounding of sums of times.
+void expectQuantile(std::int64_t quantile, const Expected& expected, double share) {
+  const double length = std::accumulate(expected.time.begin(), expected.time.end(), 0.0);
+  const double slack = 1e-9 * length;
+  const auto below = [&](std::int64_t level) {
+    double sum = 0.0;
+    for (std::int64_t l = 0; l <= level; ++l) {
+      sum += expected.time[static_cast<std::size_t>(l)];
+    }
+    return sum;
+  };
+  EXPECT_GE(below(quantile), share * length - slack) << "level " << quantile;
+  EXPECT_LT(below(quantile - 1), share * length + slack) << "level " << quantile;
+  EXPECT_GT(expected.time[static_cast<std::size_t>(quantile)], 0.0) << "a level held for no time";
+}
+
+// A bin against the exact step function over its stretch.
+void expectExact(const SeriesBin& bin, const std::vector<Step>& steps, double runEnd, bool last) {
+  const Expected expected = exactOver(steps, runEnd, bin.start, bin.end, last);
+  ASSERT_EQ(bin.min, expected.min);
+  ASSERT_EQ(bin.max, expected.max);
+  const double mean = expected.area / (bin.end - bin.start);
+  ASSERT_NEAR(bin.mean, mean, 1e-9 * std::max(1.0, mean));
+  for (std::size_t level = 0; level < expected.time.size(); ++level) {
+    ASSERT_NEAR(bin.levels.time[level], expected.time[level], 1e-9 * (bin.end - bin.start))
+        << "level " << level;
+  }
+  expectQuantile(bin.p10, expected, 0.1);
+  expectQuantile(bin.p90, expected, 0.9);
 }
 
 struct Shape {
@@ -154,11 +190,11 @@ TEST_P(BinnedSeries, EqualsTheExactStepFunctionAndTheReport) {
         if (i + 1 < bins.size()) {
           ASSERT_EQ(bin.end, bins[i + 1].start) << "a gap after bin " << i;
         }
-        const Expected expected = exactOver(steps, trace.end, bin.start, bin.end, i + 1 == bins.size());
-        ASSERT_EQ(bin.min, expected.min) << "bin " << i;
-        ASSERT_EQ(bin.max, expected.max) << "bin " << i;
-        const double mean = expected.area / (bin.end - bin.start);
-        ASSERT_NEAR(bin.mean, mean, 1e-9 * std::max(1.0, mean)) << "bin " << i;
+        SCOPED_TRACE(testing::Message() << "bin " << i);
+        expectExact(bin, steps, trace.end, i + 1 == bins.size());
+        if (HasFatalFailure()) {
+          return;
+        }
         most = std::max(most, bin.max);
         weighted += bin.mean * (bin.end - bin.start);
       }
@@ -166,6 +202,21 @@ TEST_P(BinnedSeries, EqualsTheExactStepFunctionAndTheReport) {
       EXPECT_EQ(most, stats.maxContent);
       EXPECT_NEAR(weighted / trace.end, stats.area / stats.endTime,
                   1e-9 * std::max(1.0, stats.area / stats.endTime));
+      // Merging the grid's neighbours adds their times: the merged bins are
+      // as exact as the grid's.
+      const std::vector<SeriesBin> grid = run.series(record).grid();
+      for (const std::size_t factor : {2u, 8u, 64u}) {
+        const std::vector<SeriesBin> merged = tracestat::coarsened(grid, factor);
+        ASSERT_EQ(merged.size(), (grid.size() + factor - 1) / factor);
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << factor << " bins in one, bin " << i);
+          EXPECT_EQ(merged[i].start, grid[i * factor].start);
+          expectExact(merged[i], steps, trace.end, i + 1 == merged.size());
+          if (HasFatalFailure()) {
+            return;
+          }
+        }
+      }
       if (run.series(record).exact()) {
         ASSERT_EQ(run.series(record).steps().size(), steps.size());
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -183,6 +234,36 @@ INSTANTIATE_TEST_SUITE_P(Traces, BinnedSeries,
                                            Shape{"many_merges_as_times_grow_by_orders_of_magnitude", 40000,
                                                  50.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelTimes, TheQuantileIsTheLeastLevelHeldForThatShareOfTheTime) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> times;  // level, time there
+    double share;
+    int quantile;
+  };
+  const Case cases[] = {
+      {"nine tenths at 0: its 90th percentile", {{0, 9}, {1, 1}}, 0.9, 0},
+      {"just beyond it", {{0, 9}, {1, 1}}, 0.95, 1},
+      {"levels held for no time are passed over", {{2, 1}, {5, 0}, {7, 3}}, 0.5, 7},
+      {"the top level", {{3, 1}, {20, 1}}, 1.0, 20},
+      {"a share of 0: the least level held for some time", {{4, 2}, {6, 2}}, 0.0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tracestat::LevelTimes levels;
+    for (const auto& [level, time] : c.times) {
+      levels.note(level);
+      levels.time[static_cast<std::size_t>(level)] += time;
+    }
+    EXPECT_EQ(levels.quantile(c.share), c.quantile);
+  }
+  // No time at all: the least level noted.
+  tracestat::LevelTimes instant;
+  instant.note(3);
+  instant.note(1);
+  EXPECT_EQ(instant.quantile(0.9), 1);
+}
 
 TEST(StepSeries, MergesInPairsAsTheRunGrows) {
   StepSeries series;
