@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct Options {
   std::string output{kStandardStream};
   bool outputNamed = false;         // -o given, even as -
   std::optional<std::string> data;  // where the CSV goes, when asked for
+  PictureOptions picture;
 };
 
 // How messages name where an output goes.
@@ -58,6 +60,11 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
       ->type_name("FILE");
   app.add_option("--data", data, "also write the binned counts as CSV to FILE (- for standard output)")
       ->type_name("FILE");
+  app.add_flag("--full-scale", options.picture.fullScale,
+               "let a queue's count axis reach its longest, not the level the queue stays below for 99 % of "
+               "the time");
+  app.add_flag("--log-y", options.picture.logarithmicCounts,
+               "give the histograms a logarithmic count axis, by powers of ten");
   if (const std::optional<int> status = cli::parse(app, kTool, argc, argv)) {
     return *status;
   }
@@ -182,7 +189,9 @@ int plotCommand(int argc, const char* const* argv) {
     return *status;
   }
   const Options& options = std::get<Options>(parsed);
-  PlotRun run;
+  // On the heap: a run's bins are larger than a stack may be allowed to grow.
+  const auto held = std::make_unique<PlotRun>();
+  PlotRun& run = *held;
   const ReadTrace trace = readRun(options.file, run);
   if (!trace.read) {
     return cli::kTrouble;
@@ -197,7 +206,7 @@ int plotCommand(int argc, const char* const* argv) {
   }
   const std::string traceName =
       options.file == kStandardStream ? std::string(cli::kStandardInputName) : options.file;
-  if (!outputs.picture.write(drawPlot(run, traceName))) {
+  if (!outputs.picture.write(drawPlot(run, traceName, options.picture))) {
     cli::complain(kTool, cannotWrite(options.output, errno));
     return cli::kTrouble;
   }

@@ -16,7 +16,7 @@ namespace tracestat {
 // finite, are counted on their own.
 class Histogram {
  public:
-  static constexpr int kBucketBits = 6;
+  static constexpr int kBucketBits = 8;
   static constexpr int kBuckets = 1 << kBucketBits;
 
   void add(double duration) noexcept;

@@ -1,5 +1,5 @@
-// The picture: how a finished run is laid out as panels, and what each
-// panel draws of it.
+// The picture of one run: how a finished run is laid out as panels, and
+// what each panel draws of it.
 
 #pragma once
 
@@ -10,11 +10,25 @@
 
 namespace tracestat {
 
+// What the analyst asks of the picture beyond the run itself.
+struct PictureOptions {
+  // A queue's count axis reaches its most, not only the level below which
+  // the count stayed for 99 % of the time.
+  bool fullScale = false;
+  // The histograms' count axes by powers of ten.
+  bool logarithmicCounts = false;
+};
+
+// The level below which a queue's count stays for this share of the time
+// sets its axis, unless PictureOptions::fullScale.
+inline constexpr double kScaleShare = 0.99;
+
 // The picture of a finished run as one standalone SVG document: for each
 // waiting queue and service point its count over simulation time (exact
-// steps while they are few, else each time bin's range with its mean), with
-// the report's headline figures beside it, and histograms of the waiting and
-// service times. traceName names the trace in the title; any bytes.
-std::string drawPlot(const PlotRun& run, std::string_view traceName);
+// steps while they are few, else each time bin's levels of time, its range
+// and its mean), with the report's headline figures beside it, and
+// histograms of the waiting and service times. traceName names the trace
+// in the title; any bytes.
+std::string drawPlot(const PlotRun& run, std::string_view traceName, const PictureOptions& options = {});
 
 }  // namespace tracestat

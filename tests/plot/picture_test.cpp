@@ -104,6 +104,93 @@ TEST(Picture, DrawsStepByStepWhileChangesAreFewAndBinsBeyond) {
   EXPECT_NE(many.find("one time bin of 4 (the trace's time units)"), std::string::npos);
 }
 
+// The d attribute of the first path drawn with these attributes.
+std::string pathOf(const std::string& svg, const std::string& attributes) {
+  const std::size_t at = svg.find("<path " + attributes + " d=\"");
+  if (at == std::string::npos) {
+    return {};
+  }
+  const std::size_t start = svg.find(" d=\"", at) + 4;
+  return svg.substr(start, svg.find('"', start) - start);
+}
+
+// The universal queue's path step by step.
+constexpr const char* kUniversalSteps = "fill=\"none\" stroke=\"#0072B2\" stroke-width=\"1.5\"";
+
+// A queue that holds 1 for all but a hundredth of the run, 10 in that
+// hundredth: its axis reaches the level it stays below for 99 % of the
+// time, with the peak marked, unless the full scale is asked for.
+TEST(Picture, SetsAQueuesAxisByWhereItStaysNearlyAllTheTime) {
+  std::string trace = "ured_uni,1,0\n";
+  for (int id = 2; id <= 10; ++id) {
+    trace += "ured_uni," + std::to_string(id) + ",50\n";
+  }
+  for (int id = 2; id <= 10; ++id) {
+    trace += "izred_uni," + std::to_string(id) + ",50.5\n";
+  }
+  trace += "vsim,0,100\n";
+  tracestat::PlotRun run;
+  const tracestat::testing_support::MemoryInput in(trace);
+  tracestat::readPlotTrace(in.fd(), run);
+  const std::string scaled = tracestat::drawPlot(run, "trace");
+  EXPECT_NE(scaled.find(">\xE2\x96\xB2 peaks up to 10 above the scale</text>"), std::string::npos);
+  // The axis' ticks 0 and 1, the frame a twelfth higher: 10 at its top.
+  const std::string steps = pathOf(scaled, kUniversalSteps);
+  EXPECT_NE(steps.find("V150.0"), std::string::npos) << steps;
+  EXPECT_NE(scaled.find("<path fill=\"#0072B2\" d=\"M"), std::string::npos) << "the peak's mark";
+
+  tracestat::PictureOptions full;
+  full.fullScale = true;
+  const std::string whole = tracestat::drawPlot(run, "trace", full);
+  EXPECT_EQ(whole.find("above the scale"), std::string::npos);
+  EXPECT_EQ(whole.find("<path fill=\"#0072B2\" d=\"M"), std::string::npos);
+  EXPECT_NE(whole.find(">10</text>"), std::string::npos) << "the top tick";
+}
+
+// Entities that come and go at one instant, and one that takes another's
+// place at once, draw no spikes; the stays of no length are counted.
+TEST(Picture, DrawsNoSpikeForAValueHeldForNoTime) {
+  const std::string svg = pictureOf(
+      "ured_uni,1,1\nizred_uni,1,1\nured_uni,2,2\nured_uni,3,3\nizred_uni,2,3\nured_uni,4,3\n"
+      "ured_uni,5,3\nizred_uni,5,3\nvsim,0,4\n");
+  // 0 up to 2 (1 came and went at 1), 1 from 2 to 3, 2 from 3 on (2 left
+  // and 4 came at 3, 5 came and went); the 3 of an instant is no peak.
+  const std::string steps = pathOf(svg, kUniversalSteps);
+  EXPECT_EQ(steps, "M72.0,254.0H72.0V254.0H250.0V254.0H428.0V205.9H606.0V157.7H784.0") << steps;
+  EXPECT_NE(svg.find(">2 stays of zero length, not drawn</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("above the scale"), std::string::npos);
+}
+
+TEST(Picture, DrawsTheHistogramsCountsByPowersOfTenWhenAskedTo) {
+  std::string trace;
+  for (int id = 1; id <= 300; ++id) {
+    trace += "usal_pak," + std::to_string(id) + "," + std::to_string(id) + "\nizsal_pak," +
+             std::to_string(id) + "," + std::to_string(id) + ".5\n";
+  }
+  tracestat::PlotRun run;
+  const tracestat::testing_support::MemoryInput in(trace + "vsim,0,400\n");
+  tracestat::readPlotTrace(in.fd(), run);
+  tracestat::PictureOptions options;
+  options.logarithmicCounts = true;
+  const std::string svg = tracestat::drawPlot(run, "trace", options);
+  for (const char* tick : {">1</text>", ">10</text>", ">100</text>", ">1k</text>"}) {
+    EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+  }
+  EXPECT_EQ(tracestat::drawPlot(run, "trace").find(">1k</text>"), std::string::npos);
+}
+
+// A few long waits are counted at the axis' end, not drawn far away.
+TEST(Picture, CountsTheLongestDurationsBeyondTheAxis) {
+  std::string trace;
+  for (int id = 1; id <= 1000; ++id) {
+    trace += "ured_pak," + std::to_string(id) + ",0\nizred_pak," + std::to_string(id) + ",1\n";
+  }
+  trace += "ured_pak,2000,0\nizred_pak,2000,300\nvsim,0,400\n";
+  const std::string svg = pictureOf(trace);
+  EXPECT_NE(svg.find(">1 longer \xE2\x86\x92</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">1 longer than 2.0,</text>"), std::string::npos);
+}
+
 TEST(Picture, SaysWhereThePictureEndsAndWhy) {
   struct Case {
     const char* trace;
@@ -151,7 +238,7 @@ TEST(Picture, ShortensALongTraceNameByWholeCharacters) {
 TEST(Picture, FitsFiguresOfAnyWidth) {
   const std::string svg = pictureOf("usal_pak,1,0\nizsal_pak,1,1e300\nured_uni,1,1e300\nvsim,0,1.5e308\n");
   EXPECT_NE(svg.find("Simulation time 1.500e+308 (the trace's time units)"), std::string::npos);
-  EXPECT_NE(svg.find(">mean service 1.000e+300</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">mean 1.000e+300</text>"), std::string::npos);
   for (std::size_t end = svg.find("</text>"); end != std::string::npos; end = svg.find("</text>", end + 1)) {
     const std::size_t start = svg.rfind('>', end) + 1;
     const std::string_view text(svg.data() + start, end - start);
