@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -11,9 +14,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/version.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "plot/data.h"
 #include "plot/output_file.h"
@@ -33,7 +38,56 @@ struct Options {
   bool outputNamed = false;         // -o given, even as -
   std::optional<std::string> data;  // where the CSV goes, when asked for
   PictureOptions picture;
+  TimeWindow window;
 };
+
+// A number as an option gives it: the whole text, finite.
+std::optional<double> numberOf(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A time of the run for --from and --to: a finite number, at least 0.
+CLI::Validator aTime() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        const std::optional<double> value = numberOf(text);
+        return value && *value >= 0 ? std::string() : "must be a number at least 0, not '" + text + "'";
+      },
+      "", "time");
+}
+
+// --ref RECORD=VALUE: a record's key, and a finite number.
+std::optional<Reference> referenceOf(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto info = std::ranges::find(kRecordInfo, text.substr(0, equals), &RecordInfo::key);
+  const std::optional<double> value = numberOf(text.substr(equals + 1));
+  if (info == kRecordInfo.end() || !value) {
+    return std::nullopt;
+  }
+  return Reference{static_cast<int>(info - kRecordInfo.begin()), *value};
+}
+
+CLI::Validator aReference() {
+  std::string keys;
+  for (const RecordInfo& info : kRecordInfo) {
+    keys += (keys.empty() ? "" : ", ") + std::string(info.key);
+  }
+  return CLI::Validator(
+      [keys](const std::string& text) {
+        return referenceOf(text) ? std::string()
+                                 : "must be RECORD=VALUE, RECORD one of " + keys +
+                                       " and VALUE a number, not '" + text + "'";
+      },
+      "", "reference");
+}
 
 // How messages name where an output goes.
 std::string outputName(const std::string& name) {
@@ -60,6 +114,22 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
       ->type_name("FILE");
   app.add_option("--data", data, "also write the binned counts as CSV to FILE (- for standard output)")
       ->type_name("FILE");
+  std::string title;
+  std::vector<std::string> references;
+  app.add_option("--from", options.window.from,
+                 "draw the counts from time T on (default 0); the figures and the histograms stay the whole "
+                 "run's")
+      ->type_name("T")
+      ->check(aTime());
+  app.add_option("--to", options.window.to, "draw the counts up to time T (default the run's end)")
+      ->type_name("T")
+      ->check(aTime());
+  app.add_option("--title", title, "the picture's title (default: Run of FILE)")->type_name("TEXT");
+  app.add_option("--ref", references,
+                 "draw a labelled line at VALUE on RECORD's panel (queue_uni, queue_pak, resource_uni, "
+                 "resource_pak), such as a target; may be given again")
+      ->type_name("RECORD=VALUE")
+      ->check(aReference());
   app.add_flag("--full-scale", options.picture.fullScale,
                "let a queue's count axis reach its longest, not the level the queue stays below for 99 % of "
                "the time");
@@ -69,6 +139,16 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
     return *status;
   }
   options.outputNamed = app.count("--output") > 0;
+  if (app.count("--title") > 0) {
+    options.picture.title = title;
+  }
+  for (const std::string& reference : references) {
+    options.picture.references.push_back(*referenceOf(reference));
+  }
+  if (!(options.window.to > options.window.from)) {
+    cli::complain(kTool, "--to must come after --from (see --help)");
+    return cli::kTrouble;
+  }
   if (app.count("--data") > 0) {
     options.data = data;
   }
@@ -190,10 +270,16 @@ int plotCommand(int argc, const char* const* argv) {
   }
   const Options& options = std::get<Options>(parsed);
   // On the heap: a run's bins are larger than a stack may be allowed to grow.
-  const auto held = std::make_unique<PlotRun>();
+  const auto held = std::make_unique<PlotRun>(options.window);
   PlotRun& run = *held;
   const ReadTrace trace = readRun(options.file, run);
   if (!trace.read) {
+    return cli::kTrouble;
+  }
+  if (options.window.from > 0 && !(run.endTime() > options.window.from)) {
+    cli::complain(kTool, cli::shownName(options.file) + " ends at " + shortestNumber(run.endTime()) +
+                             ", not after --from " + shortestNumber(options.window.from) +
+                             ": there is nothing to draw");
     return cli::kTrouble;
   }
   Outputs outputs;

@@ -59,6 +59,12 @@ Frame beginCountPanel(SvgWriter& svg, const CountPanel& panel) {
   }
   drawAxes(svg, frame, panel.time->ticks, yTicks,
            panel.timeLabel ? "simulation time (in the trace's time units)" : "", look.countAxis);
+  // Behind the curve, as a target is read against it.
+  for (const double reference : panel.references) {
+    const double y = frame.y(reference);
+    svg.line(frame.left, y, frame.right(), y, referenceStroke());
+    svg.text(frame.left + 4, y - 4, "reference " + plainText(reference), "font-size=\"11\" " + fill(kInk));
+  }
   const int channels = infoOf(panel.record).channels;
   if (channels > 0) {
     const double y = frame.y(channels);
@@ -77,12 +83,6 @@ void endCountPanel(SvgWriter& svg, const CountPanel& panel, const Frame& frame) 
     svg.line(frame.left, y, frame.right(), y,
              stroke(colour, std::string(kRunMeanDash) + " stroke-width=\"1.3\""));
     textY = y + 4;
-  }
-  for (const double reference : panel.references) {
-    const double y = frame.y(reference);
-    svg.line(frame.left, y, frame.right(), y, stroke(kInk, "stroke-width=\"1.2\" stroke-dasharray=\"12 3\""));
-    svg.text(frame.left + 4, y - 4, "reference " + fittedText(reference, 3),
-             "font-size=\"11\" " + fill(kInk));
   }
   if (panel.warmup && *panel.warmup >= frame.xLow && *panel.warmup <= frame.xHigh) {
     const double x = frame.x(*panel.warmup);
@@ -198,6 +198,8 @@ std::optional<double> drawBins(SvgWriter& svg, const Frame& frame, std::span<con
 std::string runningMeanStroke() {
   return "fill=\"none\" " + stroke(kInk, "stroke-width=\"1.3\" stroke-dasharray=\"9 3 2 3\"");
 }
+
+std::string referenceStroke() { return stroke("#9A9A9A", "stroke-width=\"3\" stroke-opacity=\"0.7\""); }
 
 void markClipped(SvgWriter& svg, const Frame& frame, double x, std::string_view colour) {
   svg.beginPath(fill(colour));

@@ -48,12 +48,12 @@ struct CountPanel {
   bool shadeWarmup = false;          // and the stretch before it shaded
 };
 
-// Draws the panel up to its curve: its title, axes, the shaded warm-up and
-// the channel count. Returns the frame the curve is drawn in: its top is
+// Draws the panel up to its curve: its title, axes, the shaded warm-up, the
+// references and the channel count. Returns the frame the curve is drawn in: its top is
 // the top tick and a twelfth more, and a value above it is drawn clipped.
 Frame beginCountPanel(SvgWriter& svg, const CountPanel& panel);
-// Draws what goes over the curve: the run's mean, the references, the
-// warm-up's line, the figures and the notes.
+// Draws what goes over the curve: the run's mean, the warm-up's line, the
+// figures and the notes.
 void endCountPanel(SvgWriter& svg, const CountPanel& panel, const Frame& frame);
 
 // A count step by step from the first step's time to end, each change as a
@@ -76,6 +76,8 @@ std::optional<double> drawBins(SvgWriter& svg, const Frame& frame, std::span<con
 
 // The running mean's stroke, which no bin mean and no run mean has.
 std::string runningMeanStroke();
+// A reference line's.
+std::string referenceStroke();
 // The mark at the top of a frame above a value drawn clipped.
 void markClipped(SvgWriter& svg, const Frame& frame, double x, std::string_view colour);
 // The note that goes with the marks.

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "core/numbers.h"
 #include "core/report.h"
@@ -38,6 +41,27 @@ std::string binsCsv(const PlotRun& run) {
       out += ',';
       appendNumber(out, bin.p90);
       out += '\n';
+    }
+  }
+  out += "histogram,low,high,count\n";
+  for (int record = 0; record < kRecords; ++record) {
+    const Histogram& histogram = run.durations(record);
+    const std::string_view key = kRecordInfo[static_cast<std::size_t>(record)].key;
+    const auto row = [&](double low, double high, std::uint64_t count) {
+      out += key;
+      out += ',';
+      out += shortestNumber(low);
+      out += ',';
+      out += shortestNumber(high);
+      out += ',';
+      appendNumber(out, count);
+      out += '\n';
+    };
+    row(0.0, 0.0, histogram.zeros());
+    const auto buckets = histogram.buckets();
+    for (std::size_t bucket = 0; bucket < buckets.size(); ++bucket) {
+      row(static_cast<double>(bucket) * histogram.width(),
+          static_cast<double>(bucket + 1) * histogram.width(), buckets[bucket]);
     }
   }
   return out;

@@ -9,7 +9,11 @@ namespace tracestat {
 // The binned counts of a finished run as CSV: the header
 // "series,start,end,min,max,mean,p10,p90", then one line a bin (see
 // StepSeries::bins), the records in the report's order, each one's bins in
-// time order; numbers in their shortest round-trip form.
+// time order; then the histograms: the header "histogram,low,high,count",
+// and for each record its durations of exactly 0 (low and high 0), then
+// one line a bucket [low, high), up to the last that holds any. Durations
+// below 0 or not finite are in none. Numbers in their shortest round-trip
+// form.
 std::string binsCsv(const PlotRun& run);
 
 }  // namespace tracestat

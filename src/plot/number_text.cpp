@@ -29,6 +29,13 @@ std::string fittedText(double value, int decimals) {
   return std::string(scientific, result.ptr);
 }
 
+std::string plainText(double value) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  const std::string plain(text, result.ptr);
+  return plain.size() <= kWidestNumber ? plain : fittedText(value, 3);
+}
+
 std::string groupedText(std::uint64_t count) {
   std::string digits = std::to_string(count);
   for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {

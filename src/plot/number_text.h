@@ -18,6 +18,12 @@ std::string fixedText(double value, int decimals);
 inline constexpr std::size_t kWidestNumber = 12;
 std::string fittedText(double value, int decimals);
 
+// value in its shortest plain form that reads back as the same double
+// (100000, 0.1, 1234.5), when that takes at most kWidestNumber characters;
+// else as fittedText writes it: for times and widths the analyst gave or
+// the picture chose, which need no fixed decimals.
+std::string plainText(double value);
+
 // A count with its thousands set apart by commas: 1,000,003.
 std::string groupedText(std::uint64_t count);
 

@@ -122,32 +122,57 @@ std::string shortened(std::string_view name) {
   return characters <= kLongest ? std::string(name) : "..." + std::string(name.substr(cut));
 }
 
-void Legend::line(std::string_view attributes, std::string_view text) {
-  svg_.line(x_, y_, x_ + 24, y_, attributes);
-  words(text);
+void Legend::line(std::string_view attributes, std::string_view words) {
+  keys_.push_back({Sample::line, std::string(attributes), std::string(words)});
+}
+void Legend::band(std::string_view words) { keys_.push_back({Sample::band, {}, std::string(words)}); }
+void Legend::outline(std::string_view words) { keys_.push_back({Sample::outline, {}, std::string(words)}); }
+void Legend::shade(std::string_view words) { keys_.push_back({Sample::shade, {}, std::string(words)}); }
+
+std::vector<std::pair<double, int>> Legend::places() const {
+  std::vector<std::pair<double, int>> places;
+  double x = left_;
+  int row = 0;
+  for (const Key& key : keys_) {
+    const double width = 30 + kCharacterWidth * static_cast<double>(key.words.size());
+    if (x > left_ && x + width > right_) {
+      x = left_;
+      ++row;
+    }
+    places.emplace_back(x, row);
+    x += width + 28;
+  }
+  return places;
 }
 
-void Legend::band(std::string_view text) {
-  svg_.rect(x_, y_ - 5, 24, 10, "fill=\"#888888\" fill-opacity=\"0.35\"");
-  svg_.line(x_, y_, x_ + 24, y_, "stroke=\"#555555\" stroke-width=\"1.2\"");
-  words(text);
-}
+int Legend::rows() const { return keys_.empty() ? 0 : places().back().second + 1; }
 
-void Legend::outline(std::string_view text) {
-  const std::string attributes = stroke("#555555", "stroke-width=\"0.6\" stroke-opacity=\"0.7\"");
-  svg_.line(x_, y_ - 7, x_ + 24, y_ - 7, attributes);
-  svg_.line(x_, y_ + 7, x_ + 24, y_ + 7, attributes);
-  words(text);
-}
-
-void Legend::shade(std::string_view text) {
-  svg_.rect(x_, y_ - 7, 24, 14, "fill=\"#000000\" fill-opacity=\"0.08\"");
-  words(text);
-}
-
-void Legend::words(std::string_view text) {
-  svg_.text(x_ + 30, y_ + 4, text, "font-size=\"12\"");
-  x_ += 30 + kCharacterWidth * static_cast<double>(text.size()) + 28;
+void Legend::draw(SvgWriter& svg, double y) const {
+  const std::vector<std::pair<double, int>> where = places();
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const Key& key = keys_[i];
+    const double x = where[i].first;
+    const double middle = y + kRowPitch * where[i].second;
+    switch (key.sample) {
+      case Sample::line:
+        svg.line(x, middle, x + 24, middle, key.attributes);
+        break;
+      case Sample::band:
+        svg.rect(x, middle - 5, 24, 10, "fill=\"#888888\" fill-opacity=\"0.35\"");
+        svg.line(x, middle, x + 24, middle, "stroke=\"#555555\" stroke-width=\"1.2\"");
+        break;
+      case Sample::outline: {
+        const std::string attributes = stroke("#555555", "stroke-width=\"0.6\" stroke-opacity=\"0.7\"");
+        svg.line(x, middle - 7, x + 24, middle - 7, attributes);
+        svg.line(x, middle + 7, x + 24, middle + 7, attributes);
+        break;
+      }
+      case Sample::shade:
+        svg.rect(x, middle - 7, 24, 14, "fill=\"#000000\" fill-opacity=\"0.08\"");
+        break;
+    }
+    svg.text(x + 30, middle + 4, key.words, "font-size=\"12\"");
+  }
 }
 
 }  // namespace tracestat

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/records.h"
 #include "core/report.h"
@@ -85,22 +87,38 @@ inline constexpr double kCharacterWidth = 6.3;
 // characters of UTF-8 at a time.
 std::string shortened(std::string_view name);
 
-// A legend: keys, each a sample and its words, in a row.
+// A legend: keys, each a sample and its words, in rows from left to
+// right, a key that would reach beyond right starting the next row.
 class Legend {
  public:
-  Legend(SvgWriter& svg, double x, double y) : svg_(svg), x_(x), y_(y) {}
-  // Samples 24 pixels wide, centred on the row.
+  static constexpr double kRowPitch = 18;
+
+  Legend(double left, double right) : left_(left), right_(right) {}
+  // Keys with samples 24 pixels wide: a line of these attributes, a band
+  // with its middle line, an outline above and below, a shaded stretch.
   void line(std::string_view attributes, std::string_view words);
   void band(std::string_view words);
   void outline(std::string_view words);
   void shade(std::string_view words);
 
- private:
-  void words(std::string_view words);
+  // The rows the keys take.
+  int rows() const;
+  // Draws the keys, the first row centred on y.
+  void draw(SvgWriter& svg, double y) const;
 
-  SvgWriter& svg_;
-  double x_;
-  double y_;
+ private:
+  enum class Sample { line, band, outline, shade };
+  struct Key {
+    Sample sample;
+    std::string attributes;
+    std::string words;
+  };
+  // Where each key goes: its x, and its row.
+  std::vector<std::pair<double, int>> places() const;
+
+  double left_;
+  double right_;
+  std::vector<Key> keys_;
 };
 
 }  // namespace tracestat

@@ -23,7 +23,6 @@ namespace tracestat {
 namespace {
 
 constexpr double kWidth = 960;
-constexpr double kSeriesTop = 150;  // below the title, its lines and the legend's two
 
 // How the panels draw their counts: step by step while every count has
 // changed no more than once in two columns of pixels, else by time bins, of
@@ -60,12 +59,6 @@ double drawnBinWidth(const PlotRun& run) {
   return bins.size() > 1 ? bins[1].start - bins[0].start : run.series(0).binWidth();
 }
 
-// A bin's width as the legend writes it: in full while that is short.
-std::string widthText(double width) {
-  const std::string shortest = shortestNumber(width);
-  return shortest.size() <= kWidestNumber ? shortest : fittedText(width, 0);
-}
-
 // What a series did over the whole stretch it holds.
 LevelTimes levelsOf(const StepSeries& series) {
   LevelTimes levels;
@@ -74,6 +67,9 @@ LevelTimes levelsOf(const StepSeries& series) {
   }
   return levels;
 }
+
+// Whether the panels show less than the whole run.
+bool windowed(const PlotRun& run) { return run.window().from > 0 || run.window().to < run.endTime(); }
 
 // A record's count over time, with the channels it may not exceed and the
 // report's figures beside it.
@@ -94,6 +90,15 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   const double most = static_cast<double>(levels.most);
   panel.scaleTop = queue && !options.fullScale ? levels.quantile(kScaleShare) : most;
   panel.scaleTop = std::max(panel.scaleTop, static_cast<double>(infoOf(record).channels));
+  for (const Reference& reference : options.references) {
+    if (reference.record == record) {
+      panel.references.push_back(reference.value);
+      panel.scaleTop = std::max(panel.scaleTop, reference.value);
+    }
+  }
+  if (windowed(run)) {
+    panel.figuresHeading = "whole run";
+  }
   const Figure& mean = figureOf(figures, record, queue ? "mean_content" : "mean_busy");
   panel.mean = mean.value;
   if (queue) {
@@ -108,8 +113,8 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   const bool stepwise = drawnStepByStep(run);
   const std::uint64_t zeros = run.durations(record).zeros();
   if (stepwise && zeros > 0) {
-    panel.notes.push_back(groupedText(zeros) + (zeros == 1 ? " stay" : " stays") +
-                          " of zero length, not drawn");
+    panel.notes.push_back(groupedText(zeros) + (zeros == 1 ? " stay" : " stays") + " of zero length" +
+                          (windowed(run) ? " in the whole run" : "") + ", not drawn");
   }
   const Frame frame = beginCountPanel(svg, panel);
   const std::optional<double> clipped = stepwise
@@ -129,6 +134,9 @@ void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figu
   panel.top = top;
   panel.histogram = &run.durations(record);
   panel.logarithmic = options.logarithmicCounts;
+  if (windowed(run)) {
+    panel.titleNote = " (whole run)";
+  }
   const Figure& mean = figureOf(figures, record, isQueue(record) ? "mean_wait" : "mean_service");
   panel.figure = "mean " + figureText(mean);
   if (std::isfinite(mean.value)) {
@@ -137,10 +145,10 @@ void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figu
   drawHistogramPanel(svg, panel);
 }
 
-void drawLegend(SvgWriter& svg, const PlotRun& run, double y) {
-  const bool stepwise = drawnStepByStep(run);
-  Legend legend(svg, kCountLeft, y);
-  if (stepwise) {
+// The legend's keys.
+Legend legendOf(const PlotRun& run, const PictureOptions& options) {
+  Legend legend(kCountLeft, kWidth - 10);
+  if (drawnStepByStep(run)) {
     legend.line("stroke=\"#555555\" stroke-width=\"1.5\"", "count, step by step");
   } else {
     legend.band("10 % to 90 % of the time, and mean");
@@ -149,59 +157,87 @@ void drawLegend(SvgWriter& svg, const PlotRun& run, double y) {
   }
   legend.line(stroke("#555555", kRunMeanDash), "mean over the run");
   legend.line(stroke(kInk, kChannelDash), "channel count");
-  if (!stepwise) {
-    svg.text(kCountLeft, y + 18,
-             "Each band, outline and mean is of one time bin of " + widthText(drawnBinWidth(run)) +
-                 " (the trace's time units).",
-             "font-size=\"12\"");
+  if (!options.references.empty()) {
+    legend.line(referenceStroke(), "reference");
   }
+  return legend;
 }
 
-// The lines under the title: what the picture shows, and why it ends where
-// it does when the trace did not end the run.
-std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& figures) {
-  const std::string lines = groupedText(run.lines()) + (run.lines() == 1 ? " line" : " lines");
+// The lines under the title: what the picture shows, why it ends where it
+// does when the trace did not end the run, and the stretch it draws.
+std::vector<std::string> headline(const PlotRun& run, const ReportFigures& figures,
+                                  std::string_view traceName, const PictureOptions& options) {
+  std::vector<std::string> lines;
+  if (options.title) {
+    lines.push_back("Run of " + shortened(traceName) + ".");
+  }
+  const std::string count = groupedText(run.lines()) + (run.lines() == 1 ? " line" : " lines");
   if (run.overflow().line != 0) {
-    return {"Stopped at line " + groupedText(run.overflow().line) + ": entity " +
-                std::to_string(run.overflow().id) + " would be the 21st in the " +
-                std::string(infoOf(run.overflow().record).words) + ",",
-            "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
-            "before that line."};
+    lines.push_back("Stopped at line " + groupedText(run.overflow().line) + ": entity " +
+                    std::to_string(run.overflow().id) + " would be the 21st in the " +
+                    std::string(infoOf(run.overflow().record).words) + ",");
+    lines.push_back(
+        "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
+        "before that line.");
+  } else if (!run.ended()) {
+    lines.push_back("No end-of-run line (vsim): the picture ends at the last event's time, " +
+                    fittedText(run.endTime(), 3) + ", after " + count + ".");
+    lines.push_back("Without it the report's mean numbers inside come out inf or nan.");
+  } else {
+    lines.push_back("Simulation time " + figureText(figures[0]) + " (the trace's time units), " + count +
+                    ".");
+    if (run.endTime() > run.state().simTime) {
+      // Events after the end-of-run line, or an end time earlier than an
+      // event's: the run's clock went on past the report's.
+      lines.push_back("An event comes later than the end of the run: the picture runs on to " +
+                      fittedText(run.endTime(), 3) + ", beyond the report's simulation time.");
+    }
   }
-  if (!run.ended()) {
-    return {"No end-of-run line (vsim): the picture ends at the last event's time, " +
-                fittedText(run.endTime(), 3) + ", after " + lines + ".",
-            "Without it the report's mean numbers inside come out inf or nan."};
+  if (windowed(run)) {
+    const TimeWindow& window = run.window();
+    const std::string to =
+        window.to < run.endTime() ? plainText(window.to) : "the run's end, " + fittedText(run.endTime(), 3);
+    lines.push_back("Drawn from " + plainText(window.from) + " to " + to +
+                    "; the figures beside the counts and the histograms are the whole run's.");
   }
-  std::string after;
-  if (run.endTime() > run.state().simTime) {
-    // Events after the end-of-run line, or an end time earlier than an
-    // event's: the run's clock went on past the report's.
-    after = "An event comes later than the end of the run: the picture runs on to " +
-            fittedText(run.endTime(), 3) + ", beyond the report's simulation time.";
-  }
-  return {"Simulation time " + figureText(figures[0]) + " (the trace's time units), " + lines + ".", after};
+  return lines;
 }
 
 }  // namespace
 
 std::string drawPlot(const PlotRun& run, std::string_view traceName, const PictureOptions& options) {
   const ReportFigures figures = reportFigures(run.state());
-  const double histogramTop = kSeriesTop + kRecords * kCountPitch + 52;
+  const std::vector<std::string> lines = headline(run, figures, traceName, options);
+  // The legend below the lines, the panels below the legend's two rows.
+  constexpr double kFirstLine = 50;
+  constexpr double kLinePitch = 16;
+  const double legendY = std::max(90.0, kFirstLine + kLinePitch * static_cast<double>(lines.size()) + 8);
+  const Legend legend = legendOf(run, options);
+  const bool stepwise = drawnStepByStep(run);
+  // Under the legend's rows, the bins' width when there are bins.
+  const double binsY = legendY + Legend::kRowPitch * legend.rows();
+  const double seriesTop = binsY + (stepwise ? 24 : 42);
+  const double histogramTop = seriesTop + kRecords * kCountPitch + 52;
   const double height = histogramTop + 2 * kHistogramPitchY - 20;
   SvgWriter svg(kWidth, height,
                 "font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\" " + fill(kInk));
   svg.rect(0, 0, kWidth, height, fill("#FFFFFF"));
-  svg.text(kCountLeft, 30, "Run of " + shortened(traceName), "font-size=\"18\" font-weight=\"bold\"");
-  const std::array<std::string, 2> lines = headline(run, figures);
-  svg.text(kCountLeft, 50, lines[0], "font-size=\"13\"");
-  if (!lines[1].empty()) {
-    svg.text(kCountLeft, 66, lines[1], "font-size=\"13\"");
+  svg.text(kCountLeft, 30, options.title ? *options.title : "Run of " + shortened(traceName),
+           "font-size=\"18\" font-weight=\"bold\"");
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    svg.text(kCountLeft, kFirstLine + kLinePitch * static_cast<double>(line), lines[line],
+             "font-size=\"13\"");
   }
-  drawLegend(svg, run, 90);
+  legend.draw(svg, legendY);
+  if (!stepwise) {
+    svg.text(kCountLeft, binsY,
+             "Each band, outline and mean is of one time bin of " + plainText(drawnBinWidth(run)) +
+                 " (the trace's time units).",
+             "font-size=\"12\"");
+  }
   const TimeAxis time = timeAxis(run.window().from, run.series(0).now());
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawSeries(svg, run, figures, options, recordOfPanel(panel), kSeriesTop + panel * kCountPitch, time,
+    drawSeries(svg, run, figures, options, recordOfPanel(panel), seriesTop + panel * kCountPitch, time,
                panel + 1 == kRecords);
   }
   for (int panel = 0; panel < kRecords; ++panel) {

@@ -135,7 +135,9 @@ void StepSeries::holdAcross(double at) {
   }
   now_ = at;
   bin_ = last;
-  binEnd_ = static_cast<double>(last + 1) * width;
+  // The window's end ends the last bin too: a time beyond it must take the
+  // slow road, which closes the series.
+  binEnd_ = std::min(static_cast<double>(last + 1) * width, span_);
 }
 
 void StepSeries::noteStep(int value) {

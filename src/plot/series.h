@@ -131,7 +131,9 @@ class StepSeries {
   // Times from here on are from the window's start.
   double now_ = 0.0;
   std::size_t bin_ = 0;  // the bin now_ lies in
-  double binEnd_ = 0.0;  // where it ends; 0 while the bins are unsized, -inf once the window is over
+  // Where it ends, or the window does if that is sooner; 0 while the bins
+  // are unsized, -inf once the window is over.
+  double binEnd_ = 0.0;
   int value_ = 0;
   bool opened_ = false;  // whether a time of the window has come
   bool closed_ = false;  // whether a time after it has

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +119,34 @@ std::string pathOf(const std::string& svg, const std::string& attributes) {
 // The universal queue's path step by step.
 constexpr const char* kUniversalSteps = "fill=\"none\" stroke=\"#0072B2\" stroke-width=\"1.5\"";
 
+// What a step path draws, read back through the first panel's frame: the
+// times it goes along to and the counts it goes up or down to, in order.
+// The frame's left, top and bottom are its axes' lines; its time axis runs
+// from 0 to timeTop, its count axis from 0 to the top tick and a twelfth.
+struct Drawn {
+  std::vector<double> times;
+  std::vector<double> counts;
+};
+Drawn drawnSteps(const std::string& svg, double timeTop, double topTick) {
+  std::smatch axis;
+  std::regex_search(svg, axis,
+                    std::regex("<line x1=\"72\\.0\" y1=\"([0-9.]+)\" x2=\"72\\.0\" y2=\"([0-9.]+)\""));
+  const double top = std::stod(axis[1]);
+  const double bottom = std::stod(axis[2]);
+  const std::string path = pathOf(svg, kUniversalSteps);
+  Drawn drawn;
+  for (std::size_t at = path.find_first_of("HV"); at != std::string::npos;
+       at = path.find_first_of("HV", at + 1)) {
+    const double value = std::stod(path.substr(at + 1));
+    const double rounded =
+        std::round(100 * (path[at] == 'H' ? (value - 72.0) / 712 * timeTop
+                                          : (bottom - value) / (bottom - top) * topTick * 1.08)) /
+        100;
+    (path[at] == 'H' ? drawn.times : drawn.counts).push_back(rounded);
+  }
+  return drawn;
+}
+
 // A queue that holds 1 for all but a hundredth of the run, 10 in that
 // hundredth: its axis reaches the level it stays below for 99 % of the
 // time, with the peak marked, unless the full scale is asked for.
@@ -134,9 +164,8 @@ TEST(Picture, SetsAQueuesAxisByWhereItStaysNearlyAllTheTime) {
   tracestat::readPlotTrace(in.fd(), run);
   const std::string scaled = tracestat::drawPlot(run, "trace");
   EXPECT_NE(scaled.find(">\xE2\x96\xB2 peaks up to 10 above the scale</text>"), std::string::npos);
-  // The axis' ticks 0 and 1, the frame a twelfth higher: 10 at its top.
-  const std::string steps = pathOf(scaled, kUniversalSteps);
-  EXPECT_NE(steps.find("V150.0"), std::string::npos) << steps;
+  // The axis' ticks 0 and 1, the frame a twelfth higher: the 10 is cut there.
+  EXPECT_EQ(drawnSteps(scaled, 100, 1).counts, (std::vector<double>{1, 1.08, 1}));
   EXPECT_NE(scaled.find("<path fill=\"#0072B2\" d=\"M"), std::string::npos) << "the peak's mark";
 
   tracestat::PictureOptions full;
@@ -144,7 +173,7 @@ TEST(Picture, SetsAQueuesAxisByWhereItStaysNearlyAllTheTime) {
   const std::string whole = tracestat::drawPlot(run, "trace", full);
   EXPECT_EQ(whole.find("above the scale"), std::string::npos);
   EXPECT_EQ(whole.find("<path fill=\"#0072B2\" d=\"M"), std::string::npos);
-  EXPECT_NE(whole.find(">10</text>"), std::string::npos) << "the top tick";
+  EXPECT_EQ(drawnSteps(whole, 100, 10).counts, (std::vector<double>{1, 10, 1}));
 }
 
 // Entities that come and go at one instant, and one that takes another's
@@ -155,8 +184,9 @@ TEST(Picture, DrawsNoSpikeForAValueHeldForNoTime) {
       "ured_uni,5,3\nizred_uni,5,3\nvsim,0,4\n");
   // 0 up to 2 (1 came and went at 1), 1 from 2 to 3, 2 from 3 on (2 left
   // and 4 came at 3, 5 came and went); the 3 of an instant is no peak.
-  const std::string steps = pathOf(svg, kUniversalSteps);
-  EXPECT_EQ(steps, "M72.0,254.0H72.0V254.0H250.0V254.0H428.0V205.9H606.0V157.7H784.0") << steps;
+  const Drawn drawn = drawnSteps(svg, 4, 2);
+  EXPECT_EQ(drawn.times, (std::vector<double>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(drawn.counts, (std::vector<double>{0, 0, 1, 2}));
   EXPECT_NE(svg.find(">2 stays of zero length, not drawn</text>"), std::string::npos);
   EXPECT_EQ(svg.find("above the scale"), std::string::npos);
 }

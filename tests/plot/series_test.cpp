@@ -17,6 +17,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/reading.h"
@@ -92,8 +93,8 @@ const tracestat::ElementStats& recordOf(const tracestat::RunState& state, int re
   return *records[static_cast<std::size_t>(record)];
 }
 
-PlotRun plotOf(const std::string& text) {
-  PlotRun run;
+PlotRun plotOf(const std::string& text, tracestat::TimeWindow window = {}) {
+  PlotRun run(window);
   const tracestat::testing_support::MemoryInput in(text);
   EXPECT_EQ(tracestat::readPlotTrace(in.fd(), run), tracestat::ReadStatus::endOfInput);
   return run;
@@ -222,6 +223,62 @@ TEST_P(BinnedSeries, EqualsTheExactStepFunctionAndTheReport) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
           EXPECT_EQ(run.series(record).steps()[i].time, steps[i].time);
           EXPECT_EQ(run.series(record).steps()[i].value, steps[i].value);
+        }
+      }
+    }
+  }
+}
+
+// The steps of a window [from, to] of a step function: the value at from,
+// then the changes in the window.
+std::vector<Step> stepsIn(const std::vector<Step>& steps, double from, double to) {
+  std::vector<Step> inside{{from, 0}};
+  for (const Step& step : steps) {
+    if (step.time < from) {
+      inside.front().value = step.value;
+    } else if (step.time <= to) {
+      inside.push_back(step);
+    }
+  }
+  return inside;
+}
+
+// A window's bins start at its start and cover it up to its end, or the
+// run's if that comes first, and hold what the exact step function does
+// there; the changes before the window leave only the value it opens with.
+TEST_P(BinnedSeries, AWindowEqualsTheExactStepFunctionInsideIt) {
+  for (unsigned seed = 1; seed <= 2; ++seed) {
+    const Trace trace = randomTrace(seed, GetParam().events, GetParam().growth);
+    // Times between the events' own, where no change falls.
+    for (const auto& [from, to] : {std::pair{0.3, 0.7}, std::pair{0.55, 2.0}}) {
+      const tracestat::TimeWindow window{from * trace.end + 1e-7, to * trace.end + 1e-7};
+      const PlotRun run = plotOf(trace.text, window);
+      const double end = std::min(window.to, trace.end);
+      for (int record = 0; record < 4; ++record) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", window " << from << " to " << to << ", record " << record);
+        const std::vector<Step> steps =
+            stepsIn(trace.steps[static_cast<std::size_t>(record)], window.from, end);
+        const std::vector<SeriesBin> bins = run.series(record).bins();
+        ASSERT_FALSE(bins.empty());
+        EXPECT_EQ(bins.front().start, window.from);
+        EXPECT_NEAR(bins.back().end, end, 1e-9 * end);
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "bin " << i);
+          if (i + 1 < bins.size()) {
+            ASSERT_EQ(bins[i].end, bins[i + 1].start);
+          }
+          expectExact(bins[i], steps, bins.back().end, i + 1 == bins.size());
+          if (HasFatalFailure()) {
+            return;
+          }
+        }
+        if (run.series(record).exact()) {
+          ASSERT_EQ(run.series(record).steps().size(), steps.size());
+          for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_NEAR(run.series(record).steps()[i].time, steps[i].time, 1e-9 * end);
+            EXPECT_EQ(run.series(record).steps()[i].value, steps[i].value);
+          }
         }
       }
     }
