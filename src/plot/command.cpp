@@ -24,6 +24,7 @@
 #include "plot/output_file.h"
 #include "plot/picture.h"
 #include "plot/reading.h"
+#include "plot/runs_picture.h"
 
 namespace tracestat {
 namespace {
@@ -33,7 +34,7 @@ constexpr std::string_view kStandardStream = "-";
 constexpr int kOverflow = 1;
 
 struct Options {
-  std::string file{kStandardStream};
+  std::vector<std::string> files;
   std::string output{kStandardStream};
   bool outputNamed = false;         // -o given, even as -
   std::optional<std::string> data;  // where the CSV goes, when asked for
@@ -99,14 +100,17 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
   CLI::App app(
       "Reads a queueing-simulation trace exactly as tracestat reads it and draws the run as one SVG picture: "
       "the entities in each waiting queue and the busy channels of each service point over simulation time, "
-      "and histograms of the waiting and service times, with the report's figures.\n"
+      "and histograms of the waiting and service times, with the report's figures. Given many traces of one "
+      "model, it draws them together to show where their warm-up ends (Welch's procedure).\n"
       "Exit status: 0 drawn, 1 the trace overflows an entity list "
       "(\"Greska dodaj id\"; the picture shows the run before that line), "
       "2 a wrong option or a file that cannot be read or written.");
   cli::setUp(app, kTool);
   Options options;
   std::string data;
-  app.add_option("FILE", options.file, "the trace; standard input without FILE or when FILE is -")
+  app.add_option("FILE", options.files,
+                 "the trace; standard input without FILE or when FILE is -. With two or more, the runs are "
+                 "drawn together: each time bin's mean over them, its interval and its moving average")
       ->type_name("");
   app.add_option("-o,--output", options.output,
                  "write the picture to FILE (- for standard output); without -o it goes to standard output, "
@@ -130,6 +134,17 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
                  "resource_pak), such as a target; may be given again")
       ->type_name("RECORD=VALUE")
       ->check(aReference());
+  std::size_t window = 0;
+  app.add_option("--warmup", options.picture.warmup,
+                 "draw a line at time T0 on every count panel, where the warm-up ends (one run: the stretch "
+                 "before it shaded)")
+      ->type_name("T0")
+      ->check(aTime());
+  app.add_option("--window", window,
+                 "many runs: average each bin with the W bins on either side (default: a fortieth of the "
+                 "bins, at least 1; at most a quarter of them)")
+      ->type_name("W")
+      ->check(CLI::PositiveNumber.description(""));
   app.add_flag("--full-scale", options.picture.fullScale,
                "let a queue's count axis reach its longest, not the level the queue stays below for 99 % of "
                "the time");
@@ -139,6 +154,20 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
     return *status;
   }
   options.outputNamed = app.count("--output") > 0;
+  if (options.files.empty()) {
+    options.files.emplace_back(kStandardStream);
+  }
+  if (std::ranges::count(options.files, kStandardStream) > 1) {
+    cli::complain(kTool, "standard input (-) can be only one of the traces (see --help)");
+    return cli::kTrouble;
+  }
+  if (app.count("--window") > 0) {
+    if (options.files.size() < 2) {
+      cli::complain(kTool, "--window averages many runs' bins: it needs two or more traces (see --help)");
+      return cli::kTrouble;
+    }
+    options.picture.window = window;
+  }
   if (app.count("--title") > 0) {
     options.picture.title = title;
   }
@@ -229,7 +258,8 @@ struct Outputs {
   std::optional<OutputFile> data;
 };
 
-std::optional<int> openOutputs(const Options& options, const ReadTrace& trace, Outputs& outputs) {
+std::optional<int> openOutputs(const Options& options, const std::vector<ReadTrace>& traces,
+                               Outputs& outputs) {
   if (!outputs.picture.open(options.output)) {
     cli::complain(kTool, cannotWrite(options.output, errno));
     return cli::kTrouble;
@@ -243,12 +273,16 @@ std::optional<int> openOutputs(const Options& options, const ReadTrace& trace, O
   if (outputs.data && outputs.picture.sameAs(*outputs.data)) {
     refusal = outputName(options.output) + " (the picture) and " + outputName(*options.data) +
               " (the data) are one file: one would overwrite the other (see --help)";
-  } else if (trace.file && outputs.picture.isFile(*trace.file)) {
-    refusal = outputName(options.output) + " (the picture) is the trace " + cli::shownName(options.file) +
-              ": it would overwrite it (see --help)";
-  } else if (trace.file && outputs.data && outputs.data->isFile(*trace.file)) {
-    refusal = outputName(*options.data) + " (the data) is the trace " + cli::shownName(options.file) +
-              ": it would overwrite it (see --help)";
+  }
+  for (std::size_t i = 0; i < traces.size() && !refusal; ++i) {
+    const std::optional<struct stat>& file = traces[i].file;
+    if (file && outputs.picture.isFile(*file)) {
+      refusal = outputName(options.output) + " (the picture) is the trace " +
+                cli::shownName(options.files[i]) + ": it would overwrite it (see --help)";
+    } else if (file && outputs.data && outputs.data->isFile(*file)) {
+      refusal = outputName(*options.data) + " (the data) is the trace " + cli::shownName(options.files[i]) +
+                ": it would overwrite it (see --help)";
+    }
   }
   if (refusal) {
     cli::complain(kTool, *refusal);
@@ -261,6 +295,83 @@ std::optional<int> openOutputs(const Options& options, const ReadTrace& trace, O
   return std::nullopt;
 }
 
+// Opens the outputs and writes the picture and the data that draw makes;
+// the exit status, status itself when all went well.
+template <typename Draw, typename Data>
+int writeOutputs(const Options& options, const std::vector<ReadTrace>& traces, Draw draw, Data data,
+                 int status) {
+  Outputs outputs;
+  if (const std::optional<int> refused = openOutputs(options, traces, outputs)) {
+    return *refused;
+  }
+  if (!outputs.picture.write(draw())) {
+    cli::complain(kTool, cannotWrite(options.output, errno));
+    return cli::kTrouble;
+  }
+  if (outputs.data && !outputs.data->write(data())) {
+    cli::complain(kTool, cannotWrite(*options.data, errno));
+    return cli::kTrouble;
+  }
+  return status;
+}
+
+std::string traceName(const std::string& file) {
+  return file == kStandardStream ? std::string(cli::kStandardInputName) : file;
+}
+
+int drawOne(const Options& options) {
+  const std::string& file = options.files.front();
+  // On the heap: a run's bins are larger than a stack may be allowed to grow.
+  const auto run = std::make_unique<PlotRun>(options.window);
+  const std::vector<ReadTrace> traces{readRun(file, *run)};
+  if (!traces.front().read) {
+    return cli::kTrouble;
+  }
+  if (options.window.from > 0 && !(run->endTime() > options.window.from)) {
+    cli::complain(kTool, cli::shownName(file) + " ends at " + shortestNumber(run->endTime()) +
+                             ", not after --from " + shortestNumber(options.window.from) +
+                             ": there is nothing to draw");
+    return cli::kTrouble;
+  }
+  const bool overflowed = run->overflow().line != 0;
+  if (overflowed) {
+    cli::complain(kTool, overflowMessage(file, run->overflow()));
+  }
+  return writeOutputs(
+      options, traces, [&] { return drawPlot(*run, traceName(file), options.picture); },
+      [&] { return binsCsv(*run); }, overflowed ? kOverflow : 0);
+}
+
+// The runs one after another, each read into a run of its own that goes
+// once the picture of many has kept what it needs of it.
+int drawMany(const Options& options) {
+  ManyRuns runs(options.window);
+  std::vector<ReadTrace> traces;
+  std::vector<std::string> names;
+  int status = 0;
+  for (const std::string& file : options.files) {
+    const auto run = std::make_unique<PlotRun>(options.window);
+    traces.push_back(readRun(file, *run));
+    if (!traces.back().read) {
+      return cli::kTrouble;
+    }
+    if (run->overflow().line != 0) {
+      cli::complain(kTool, overflowMessage(file, run->overflow()));
+      status = kOverflow;
+    }
+    runs.add(*run);
+    names.push_back(traceName(file));
+  }
+  if (commonGrid(runs).bins == 0) {
+    cli::complain(kTool, "the runs share no stretch of time after " + shortestNumber(options.window.from) +
+                             ": there is nothing to draw");
+    return cli::kTrouble;
+  }
+  return writeOutputs(
+      options, traces, [&] { return drawRuns(runs, names, options.picture); }, [&] { return runsCsv(runs); },
+      status);
+}
+
 }  // namespace
 
 int plotCommand(int argc, const char* const* argv) {
@@ -269,38 +380,7 @@ int plotCommand(int argc, const char* const* argv) {
     return *status;
   }
   const Options& options = std::get<Options>(parsed);
-  // On the heap: a run's bins are larger than a stack may be allowed to grow.
-  const auto held = std::make_unique<PlotRun>(options.window);
-  PlotRun& run = *held;
-  const ReadTrace trace = readRun(options.file, run);
-  if (!trace.read) {
-    return cli::kTrouble;
-  }
-  if (options.window.from > 0 && !(run.endTime() > options.window.from)) {
-    cli::complain(kTool, cli::shownName(options.file) + " ends at " + shortestNumber(run.endTime()) +
-                             ", not after --from " + shortestNumber(options.window.from) +
-                             ": there is nothing to draw");
-    return cli::kTrouble;
-  }
-  Outputs outputs;
-  if (const std::optional<int> status = openOutputs(options, trace, outputs)) {
-    return *status;
-  }
-  const bool overflowed = run.overflow().line != 0;
-  if (overflowed) {
-    cli::complain(kTool, overflowMessage(options.file, run.overflow()));
-  }
-  const std::string traceName =
-      options.file == kStandardStream ? std::string(cli::kStandardInputName) : options.file;
-  if (!outputs.picture.write(drawPlot(run, traceName, options.picture))) {
-    cli::complain(kTool, cannotWrite(options.output, errno));
-    return cli::kTrouble;
-  }
-  if (outputs.data && !outputs.data->write(binsCsv(run))) {
-    cli::complain(kTool, cannotWrite(*options.data, errno));
-    return cli::kTrouble;
-  }
-  return overflowed ? kOverflow : 0;
+  return options.files.size() == 1 ? drawOne(options) : drawMany(options);
 }
 
 }  // namespace tracestat

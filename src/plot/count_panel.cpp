@@ -87,7 +87,10 @@ void endCountPanel(SvgWriter& svg, const CountPanel& panel, const Frame& frame) 
   if (panel.warmup && *panel.warmup >= frame.xLow && *panel.warmup <= frame.xHigh) {
     const double x = frame.x(*panel.warmup);
     svg.line(x, frame.top, x, frame.bottom(), stroke(kInk, "stroke-width=\"1.2\""));
-    svg.text(x + 4, frame.top + 11, "warm-up ends", "font-size=\"11\" " + fill(kInk));
+    // On a white halo, as the lines it crosses would hide it.
+    svg.text(
+        x + 4, frame.top + 11, "warm-up ends",
+        "font-size=\"11\" " + fill(kInk, "stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\""));
   }
   // The figures beside the curve, the first at the mean's height where
   // there is room.
@@ -98,8 +101,11 @@ void endCountPanel(SvgWriter& svg, const CountPanel& panel, const Frame& frame) 
   if (!panel.figuresHeading.empty()) {
     svg.text(textX, textY - 16, panel.figuresHeading, "font-size=\"10\" " + fill(kQuiet));
   }
+  // The page's own size needs no word.
+  const std::string size =
+      panel.figureSize == kPageFontSize ? "" : " font-size=\"" + std::to_string(panel.figureSize) + "\"";
   for (const std::string& figure : panel.figures) {
-    svg.text(textX, textY, figure, fill(colour, "font-weight=\"bold\""));
+    svg.text(textX, textY, figure, fill(colour, "font-weight=\"bold\"" + size));
     textY += 16;
   }
   std::string notes;

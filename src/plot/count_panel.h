@@ -42,6 +42,7 @@ struct CountPanel {
   std::optional<double> mean;        // a dashed line at the run's mean
   std::string figuresHeading;        // above the figures, when they are not the picture's own
   std::vector<std::string> figures;  // beside the curve, the first at the mean's height
+  int figureSize = kPageFontSize;    // their font's, in pixels
   std::vector<std::string> notes;    // on the title's line, at the right
   std::vector<double> references;    // lines asked for, each labelled with its value
   std::optional<double> warmup;      // a vertical line at the end of the warm-up

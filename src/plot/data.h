@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "plot/many_runs.h"
 #include "plot/plot_run.h"
 
 namespace tracestat {
@@ -15,5 +16,12 @@ namespace tracestat {
 // below 0 or not finite are in none. Numbers in their shortest round-trip
 // form.
 std::string binsCsv(const PlotRun& run);
+
+// Many runs as CSV: the header "series,start,end,mean,low,high", then one
+// line a bin of their common grid (see commonGrid), the records in the
+// report's order: the mean over runs of the bin's mean, and its interval of
+// confidence kConfidence; then the histograms' table as binsCsv writes it,
+// of the durations of all the runs.
+std::string runsCsv(const ManyRuns& runs);
 
 }  // namespace tracestat

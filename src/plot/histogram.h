@@ -20,6 +20,9 @@ class Histogram {
   static constexpr int kBuckets = 1 << kBucketBits;
 
   void add(double duration) noexcept;
+  // Adds other's counts: the histogram of both runs' durations, in buckets
+  // of the wider width of the two, as if every duration had been added here.
+  void add(const Histogram& other) noexcept;
 
   // Bucket i holds the positive durations in [i * width(), (i + 1) * width()).
   // Up to the last bucket that holds any.

@@ -80,6 +80,9 @@ void drawAxes(SvgWriter& svg, const Frame& frame, const AxisTicks& xTicks, const
 std::string figureText(const Figure& figure);
 const Figure& figureOf(const ReportFigures& figures, int record, std::string_view name);
 
+// The pictures' font size, in pixels, unless a text says otherwise.
+inline constexpr int kPageFontSize = 12;
+
 // About the width of a character of the sans-serif face at 12 pixels.
 inline constexpr double kCharacterWidth = 6.3;
 

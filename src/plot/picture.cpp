@@ -16,13 +16,12 @@
 #include "plot/count_panel.h"
 #include "plot/histogram_panel.h"
 #include "plot/number_text.h"
+#include "plot/page.h"
 #include "plot/panel.h"
 #include "plot/svg_writer.h"
 
 namespace tracestat {
 namespace {
-
-constexpr double kWidth = 960;
 
 // How the panels draw their counts: step by step while every count has
 // changed no more than once in two columns of pixels, else by time bins, of
@@ -99,6 +98,8 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   if (windowed(run)) {
     panel.figuresHeading = "whole run";
   }
+  panel.warmup = options.warmup;
+  panel.shadeWarmup = true;
   const Figure& mean = figureOf(figures, record, queue ? "mean_content" : "mean_busy");
   panel.mean = mean.value;
   if (queue) {
@@ -147,7 +148,7 @@ void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figu
 
 // The legend's keys.
 Legend legendOf(const PlotRun& run, const PictureOptions& options) {
-  Legend legend(kCountLeft, kWidth - 10);
+  Legend legend(kCountLeft, kPageWidth - 10);
   if (drawnStepByStep(run)) {
     legend.line("stroke=\"#555555\" stroke-width=\"1.5\"", "count, step by step");
   } else {
@@ -159,6 +160,9 @@ Legend legendOf(const PlotRun& run, const PictureOptions& options) {
   legend.line(stroke(kInk, kChannelDash), "channel count");
   if (!options.references.empty()) {
     legend.line(referenceStroke(), "reference");
+  }
+  if (options.warmup) {
+    legend.shade("warm-up, to its end's line");
   }
   return legend;
 }
@@ -207,44 +211,22 @@ std::vector<std::string> headline(const PlotRun& run, const ReportFigures& figur
 
 std::string drawPlot(const PlotRun& run, std::string_view traceName, const PictureOptions& options) {
   const ReportFigures figures = reportFigures(run.state());
-  const std::vector<std::string> lines = headline(run, figures, traceName, options);
-  // The legend below the lines, the panels below the legend's two rows.
-  constexpr double kFirstLine = 50;
-  constexpr double kLinePitch = 16;
-  const double legendY = std::max(90.0, kFirstLine + kLinePitch * static_cast<double>(lines.size()) + 8);
-  const Legend legend = legendOf(run, options);
-  const bool stepwise = drawnStepByStep(run);
-  // Under the legend's rows, the bins' width when there are bins.
-  const double binsY = legendY + Legend::kRowPitch * legend.rows();
-  const double seriesTop = binsY + (stepwise ? 24 : 42);
-  const double histogramTop = seriesTop + kRecords * kCountPitch + 52;
-  const double height = histogramTop + 2 * kHistogramPitchY - 20;
-  SvgWriter svg(kWidth, height,
-                "font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\" " + fill(kInk));
-  svg.rect(0, 0, kWidth, height, fill("#FFFFFF"));
-  svg.text(kCountLeft, 30, options.title ? *options.title : "Run of " + shortened(traceName),
-           "font-size=\"18\" font-weight=\"bold\"");
-  for (std::size_t line = 0; line < lines.size(); ++line) {
-    svg.text(kCountLeft, kFirstLine + kLinePitch * static_cast<double>(line), lines[line],
-             "font-size=\"13\"");
-  }
-  legend.draw(svg, legendY);
-  if (!stepwise) {
-    svg.text(kCountLeft, binsY,
-             "Each band, outline and mean is of one time bin of " + plainText(drawnBinWidth(run)) +
-                 " (the trace's time units).",
-             "font-size=\"12\"");
-  }
+  const std::string note = drawnStepByStep(run)
+                               ? std::string()
+                               : "Each band, outline and mean is of one time bin of " +
+                                     plainText(drawnBinWidth(run)) + " (the trace's time units).";
+  Page page(options.title ? *options.title : "Run of " + shortened(traceName),
+            headline(run, figures, traceName, options), legendOf(run, options), note);
   const TimeAxis time = timeAxis(run.window().from, run.series(0).now());
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawSeries(svg, run, figures, options, recordOfPanel(panel), seriesTop + panel * kCountPitch, time,
+    drawSeries(page.svg(), run, figures, options, recordOfPanel(panel), page.countTop(panel), time,
                panel + 1 == kRecords);
   }
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawHistogram(svg, run, figures, options, recordOfPanel(panel),
-                  kCountLeft + (panel % 2) * kHistogramPitchX, histogramTop + (panel / 2) * kHistogramPitchY);
+    drawHistogram(page.svg(), run, figures, options, recordOfPanel(panel), page.histogramLeft(panel),
+                  page.histogramTop(panel));
   }
-  return std::move(svg).finish();
+  return std::move(page).finish();
 }
 
 }  // namespace tracestat

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ struct PictureOptions {
   bool fullScale = false;
   // The histograms' count axes by powers of ten.
   bool logarithmicCounts = false;
+  // Where the analyst ends the warm-up: a line on every count panel, and
+  // for one run the stretch before it shaded.
+  std::optional<double> warmup;
+  // The half-width of the moving average over many runs' bins; chosen from
+  // their number when not given.
+  std::optional<std::size_t> window;
 };
 
 // The level below which a queue's count stays for this share of the time

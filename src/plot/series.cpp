@@ -22,6 +22,14 @@ double LevelTimes::length() const noexcept {
   return sum;
 }
 
+double LevelTimes::area() const noexcept {
+  double sum = 0.0;
+  for (std::size_t level = 0; level < time.size(); ++level) {
+    sum += static_cast<double>(level) * time[level];
+  }
+  return sum;
+}
+
 int LevelTimes::quantile(double share) const noexcept {
   const double wanted = share * length();
   if (!(wanted > 0)) {
@@ -51,11 +59,7 @@ SeriesBin binOf(double start, double end, const LevelTimes& levels, int endLevel
     bin.mean = static_cast<double>(bin.min);
     bin.p10 = bin.p90 = bin.min;
   } else if (length > 0) {
-    double area = 0.0;
-    for (std::size_t level = 0; level < levels.time.size(); ++level) {
-      area += static_cast<double>(level) * levels.time[level];
-    }
-    bin.mean = area / length;
+    bin.mean = levels.area() / length;
     bin.p10 = levels.quantile(kLowShare);
     bin.p90 = levels.quantile(kHighShare);
   } else {

@@ -32,6 +32,8 @@ struct LevelTimes {
 
   // The time at every level together.
   double length() const noexcept;
+  // The integral of the count: each level times the time at it.
+  double area() const noexcept;
   // The least level at or below which the count stayed for at least share
   // (0 to 1) of length(); least when length() is 0.
   int quantile(double share) const noexcept;

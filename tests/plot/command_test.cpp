@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +92,8 @@ TEST_F(Command, RefusesTwoNamesOfOneFileWhateverTheNames) {
   const std::string dotted = (dir_ / "." / "w.svg").string();
   const std::string link = path("link.svg");
   const std::string trace = path("run.trace");
+  const std::string second = path("second.trace");
+  std::ofstream(dir_ / "second.trace") << kWorked;
   const Case cases[] = {
       {"./ before the name",
        {"--data", dotted, "-o", w, trace},
@@ -105,6 +108,9 @@ TEST_F(Command, RefusesTwoNamesOfOneFileWhateverTheNames) {
        {"-o", "-", "--data", "/dev/stdout", trace},
        "standard output (the picture) and \"/dev/stdout\" (the data) are one file"},
       {"the picture over the trace", {"-o", trace, trace}, "\"" + trace + "\" (the picture) is the trace"},
+      {"the picture over the second of many traces",
+       {"-o", second, trace, second},
+       "\"" + second + "\" (the picture) is the trace \"" + second + "\""},
       {"the data over the trace read from standard input",
        {"-o", w, "--data", "/dev/stdin"},
        "\"/dev/stdin\" (the data) is the trace standard input"},
@@ -126,6 +132,7 @@ TEST_F(Command, RefusesTwoNamesOfOneFileWhateverTheNames) {
       EXPECT_EQ(result.errors.rfind("tracestat-plot: " + c.message, 0), 0u) << result.errors;
       EXPECT_NE(result.errors.find("(see --help)\n"), std::string::npos) << result.errors;
       EXPECT_EQ(contentOf(dir_ / "run.trace"), kWorked);
+      EXPECT_EQ(contentOf(dir_ / "second.trace"), kWorked);
       EXPECT_EQ(contentOf(dir_ / "stdout"), "");
       // Nothing written, and a file the refusal made is gone again.
       EXPECT_EQ(fs::exists(dir_ / "w.svg"), existing);
@@ -165,16 +172,23 @@ TEST_F(Command, WritesNoPictureToATerminalUnlessAskedTo) {
               "send standard output to a file or a pipe (see --help)\n");
     EXPECT_FALSE(fs::exists(dir_ / "w.csv"));
   }
-  // -o - is asked for; the terminal's end is drained, or the picture would
-  // fill its buffer and wait.
-  ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+  // -o - is asked for. The terminal's end is read while the picture is
+  // written, or it would fill the terminal's buffer and wait; it ends when
+  // the last descriptor of the other end is closed.
+  std::string shown;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+    }
+  });
   const Result asked = run({"-o", "-", "--data", path("w.csv"), path("run.trace")}, follower);
-  EXPECT_EQ(asked.status, 0);
-  char first[5] = {};
-  EXPECT_EQ(::read(terminal, first, 5), 5);
-  EXPECT_EQ(std::string(first, 5), "<?xml");
   ::close(follower);
+  reader.join();
   ::close(terminal);
+  EXPECT_EQ(asked.status, 0);
+  EXPECT_TRUE(shown.starts_with("<?xml")) << shown.substr(0, 40);
+  EXPECT_NE(shown.find("</svg>"), std::string::npos);
 }
 
 }  // namespace
