@@ -156,7 +156,7 @@ std::optional<double> drawBins(SvgWriter& svg, const Frame& frame, std::span<con
   const auto high = [](const SeriesBin& bin) { return static_cast<double>(bin.p90); };
   const auto mean = [](const SeriesBin& bin) { return bin.mean; };
   const std::string outline =
-      "fill=\"none\" " + stroke(colour, "stroke-width=\"0.6\" stroke-opacity=\"0.45\"");
+      "fill=\"none\" " + stroke(colour, "stroke-width=\"0.6\" stroke-opacity=\"0.3\"");
   svg.beginPath(outline);
   binSteps(svg, frame, bins, most);
   svg.endPath();
@@ -164,7 +164,7 @@ std::optional<double> drawBins(SvgWriter& svg, const Frame& frame, std::span<con
   binSteps(svg, frame, bins, least);
   svg.endPath();
 
-  svg.beginPath(fill(colour, "fill-opacity=\"0.3\" stroke=\"none\""));
+  svg.beginPath(fill(colour, "fill-opacity=\"0.25\" stroke=\"none\""));
   binSteps(svg, frame, bins, high);
   for (auto bin = bins.rbegin(); bin != bins.rend(); ++bin) {
     svg.pathPoint('L', frame.x(bin->end), frame.y(low(*bin)));
