@@ -93,10 +93,10 @@ void endCountPanel(SvgWriter& svg, const CountPanel& panel, const Frame& frame) 
         "font-size=\"11\" " + fill(kInk, "stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\""));
   }
   // The figures beside the curve, the first at the mean's height where
-  // there is room.
+  // there is room below for the rest, and below the heading in any case.
   const double lines = static_cast<double>(panel.figures.size());
-  textY = std::clamp(textY, frame.top + 12 + (panel.figuresHeading.empty() ? 0 : 14),
-                     frame.bottom() + 2 - 16 * (lines - 1));
+  textY = std::min(textY, frame.bottom() + 2 - 16 * (lines - 1));
+  textY = std::max(textY, frame.top + 12 + (panel.figuresHeading.empty() ? 0 : 14));
   const double textX = frame.right() + 10;
   if (!panel.figuresHeading.empty()) {
     svg.text(textX, textY - 16, panel.figuresHeading, "font-size=\"10\" " + fill(kQuiet));

@@ -37,7 +37,7 @@ void Histogram::add(const Histogram& other) noexcept {
 void Histogram::addBeyond(double duration) noexcept {
   if (!(duration > 0.0) || !std::isfinite(duration)) {
     ++total_;
-    ++(duration == 0.0 ? zeros_ : others_);
+    ++others_;
     return;
   }
   counts_.fit(duration);

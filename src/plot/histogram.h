@@ -45,10 +45,16 @@ class Histogram {
 };
 
 // Inline: the reading loop calls this for every leave, nearly always with a
-// duration the buckets hold.
+// duration the buckets hold, or none.
 inline void Histogram::add(double duration) noexcept {
   if (duration > 0.0 && duration < counts_.limit()) {
     count(duration);
+    return;
+  }
+  // Waits of none are many: a third of a busy queue's leaves.
+  if (duration == 0.0) {
+    ++zeros_;
+    ++total_;
     return;
   }
   addBeyond(duration);

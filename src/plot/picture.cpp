@@ -86,7 +86,7 @@ void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures
   // A queue's rare peaks would flatten the rest of its curve against the
   // bottom: its axis reaches the level it stays below nearly all the time,
   // and the peaks above are marked.
-  const double most = static_cast<double>(levels.most);
+  const double most = static_cast<double>(levels.most());
   panel.scaleTop = queue && !options.fullScale ? levels.quantile(kScaleShare) : most;
   panel.scaleTop = std::max(panel.scaleTop, static_cast<double>(infoOf(record).channels));
   for (const Reference& reference : options.references) {

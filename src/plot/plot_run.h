@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "core/entity_list.h"
 #include "core/events.h"
@@ -66,32 +67,35 @@ class PlotRun {
   if (event == Event::none || overflow_.line != 0) {
     return;
   }
-  if (wouldOverflow(state_, event)) {
-    overflow_ = {lines_, recordOf(event), id};
-    return;
-  }
-  if (std::isfinite(t) && t > now_) {
+  const double before = now_;
+  // Not-a-number is never greater.
+  if (t > now_ && t != std::numeric_limits<double>::infinity()) {
     now_ = t;
   }
-  const EventOutcome outcome = applyEvent(state_, event, id, t);
+  const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+  const auto record = static_cast<std::size_t>(outcome.record);
   switch (outcome.effect) {
     case Effect::left:
-      durations_[static_cast<std::size_t>(outcome.record)].add(outcome.stay);
-      [[fallthrough]];
+      durations_[record].add(outcome.stay);
+      // The list gave one entity, as it takes one on entering: the series'
+      // count is the record's, kept without looking the record up.
+      series_[record].change(now_, series_[record].value() - 1);
+      break;
     case Effect::entered:
-      // The list just took or gave one entity, never more than it holds.
-      series_[static_cast<std::size_t>(outcome.record)].change(
-          now_, static_cast<int>(recordAt(state_, outcome.record).content));
+      series_[record].change(now_, series_[record].value() + 1);
+      break;
+    case Effect::full:
+      overflow_ = {lines_, outcome.record, id};
+      now_ = before;
       break;
     case Effect::ended:
       ended_ = true;
-      for (StepSeries& series : series_) {
-        series.holdUntil(now_);
+      for (StepSeries& each : series_) {
+        each.holdUntil(now_);
       }
       break;
     case Effect::none:
     case Effect::ignored:
-    case Effect::full:
       break;
   }
 }

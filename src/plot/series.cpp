@@ -9,8 +9,7 @@ LevelTimes& LevelTimes::operator+=(const LevelTimes& other) noexcept {
   for (std::size_t level = 0; level < time.size(); ++level) {
     time[level] += other.time[level];
   }
-  least = std::min(least, other.least);
-  most = std::max(most, other.most);
+  seen |= other.seen;
   return *this;
 }
 
@@ -33,7 +32,7 @@ double LevelTimes::area() const noexcept {
 int LevelTimes::quantile(double share) const noexcept {
   const double wanted = share * length();
   if (!(wanted > 0)) {
-    return least;
+    return least();
   }
   double below = 0.0;
   for (std::size_t level = 0; level < time.size(); ++level) {
@@ -42,7 +41,7 @@ int LevelTimes::quantile(double share) const noexcept {
       return static_cast<int>(level);
     }
   }
-  return most;
+  return most();
 }
 
 SeriesBin binOf(double start, double end, const LevelTimes& levels, int endLevel) {
@@ -50,8 +49,8 @@ SeriesBin binOf(double start, double end, const LevelTimes& levels, int endLevel
   bin.start = start;
   bin.end = end;
   bin.levels = levels;
-  bin.min = levels.least;
-  bin.max = levels.most;
+  bin.min = levels.least();
+  bin.max = levels.most();
   const double length = levels.length();
   if (bin.min == bin.max) {
     // A count that held one value throughout has that value as its mean,
@@ -115,11 +114,22 @@ bool StepSeries::reach(double at, int value) {
   if (at > span_) {
     holdAcross(span_);
     closed_ = true;
-    binEnd_ = -std::numeric_limits<double>::infinity();
+    binEnd_ = fastEnd_ = -std::numeric_limits<double>::infinity();
     return false;
   }
   holdAcross(at);
   return true;
+}
+
+void StepSeries::changeSlowly(double at, int value) {
+  if (!reach(at, value)) {
+    return;
+  }
+  value_ = value;
+  bins_[bin_].note(value);
+  if (exact_) {
+    noteStep(value);
+  }
 }
 
 void StepSeries::holdAcross(double at) {
@@ -142,6 +152,9 @@ void StepSeries::holdAcross(double at) {
   // The window's end ends the last bin too: a time beyond it must take the
   // slow road, which closes the series.
   binEnd_ = std::min(static_cast<double>(last + 1) * width, span_);
+  if (!exact_) {
+    fastEnd_ = binEnd_;
+  }
 }
 
 void StepSeries::noteStep(int value) {
@@ -149,6 +162,7 @@ void StepSeries::noteStep(int value) {
     exact_ = false;
     steps_.clear();
     steps_.shrink_to_fit();
+    fastEnd_ = binEnd_;
     return;
   }
   steps_.push_back({from_ + now_, value});

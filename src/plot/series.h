@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,7 @@ namespace tracestat {
 
 // The values a count of entities takes: 0 up to the capacity of a list.
 inline constexpr int kLevels = EntityList::kCapacity + 1;
+static_assert(kLevels <= 32, "a level is a bit of LevelTimes::seen");
 
 // How long a count stayed at each level over a stretch of time, and the
 // least and the most it was there, values held for no time included. Two
@@ -21,21 +23,23 @@ inline constexpr int kLevels = EntityList::kCapacity + 1;
 // merging, and a quantile of time over any stretch is exact.
 struct LevelTimes {
   std::array<double, kLevels> time{};
-  int least = std::numeric_limits<int>::max();  // no value yet
-  int most = std::numeric_limits<int>::min();
+  // Bit l is set when the count was l: one instruction or two a change,
+  // where a least and a most would take a comparison each.
+  std::uint32_t seen = 0;
 
-  void note(int level) noexcept {
-    least = level < least ? level : least;
-    most = level > most ? level : most;
-  }
+  void note(int level) noexcept { seen |= std::uint32_t{1} << level; }
   LevelTimes& operator+=(const LevelTimes& other) noexcept;
+
+  // The least and the most level noted; for none, kLevels and -1.
+  int least() const noexcept { return seen == 0 ? kLevels : std::countr_zero(seen); }
+  int most() const noexcept { return std::bit_width(seen) - 1; }
 
   // The time at every level together.
   double length() const noexcept;
   // The integral of the count: each level times the time at it.
   double area() const noexcept;
   // The least level at or below which the count stayed for at least share
-  // (0 to 1) of length(); least when length() is 0.
+  // (0 to 1) of length(); least() when length() is 0.
   int quantile(double share) const noexcept;
 };
 
@@ -100,6 +104,8 @@ class StepSeries {
   // The count holds its value up to t (taken as change takes it).
   void holdUntil(double t);
 
+  // The count as the latest change left it, or the window's end.
+  int value() const noexcept { return value_; }
   // The latest time, or the window's end when the run went beyond it.
   double now() const noexcept { return from_ + now_; }
   // The width of a bin, a power of two; 0 while every time has been the
@@ -123,6 +129,7 @@ class StepSeries {
   };
 
   bool reach(double at, int value);
+  void changeSlowly(double at, int value);
   void holdAcross(double at);
   void noteStep(int value);
 
@@ -136,6 +143,10 @@ class StepSeries {
   // Where it ends, or the window does if that is sooner; 0 while the bins
   // are unsized, -inf once the window is over.
   double binEnd_ = 0.0;
+  // Where the fast road of change and holdUntil ends: binEnd_, once the
+  // exact steps are given up; until then every change takes the slow road,
+  // which notes them, and the fast one need not ask.
+  double fastEnd_ = -std::numeric_limits<double>::infinity();
   int value_ = 0;
   bool opened_ = false;  // whether a time of the window has come
   bool closed_ = false;  // whether a time after it has
@@ -148,7 +159,9 @@ class StepSeries {
 
 inline void StepSeries::holdUntil(double t) {
   const double at = t - from_;
-  if (at > now_ && at < binEnd_) {
+  // An event at the instant of the one before, as common as any, adds no
+  // time and takes this road too.
+  if (at >= now_ && at < fastEnd_) {
     bins_[bin_].time[static_cast<std::size_t>(value_)] += at - now_;
     now_ = at;
     return;
@@ -158,17 +171,14 @@ inline void StepSeries::holdUntil(double t) {
 
 inline void StepSeries::change(double t, int value) {
   const double at = t - from_;
-  if (at > now_ && at < binEnd_) {
+  if (at >= now_ && at < fastEnd_) {
     bins_[bin_].time[static_cast<std::size_t>(value_)] += at - now_;
     now_ = at;
-  } else if (!reach(at, value)) {
+    value_ = value;
+    bins_[bin_].note(value);
     return;
   }
-  value_ = value;
-  bins_[bin_].note(value);
-  if (exact_) {
-    noteStep(value);
-  }
+  changeSlowly(at, value);
 }
 
 }  // namespace tracestat
