@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Draws the worked example, a generated run large enough for binned series,
-# and a run without an end-of-run line, and checks each picture: well-formed
+# Draws the worked example, a generated run large enough for binned series
+# (also as a window with every option that changes the picture), a run
+# without an end-of-run line, and three generated runs together, and checks
+# each picture: well-formed
 # XML (xmllint), nothing that could reach beyond the file (no script, no
 # link, no style sheet, no reference but to the file itself), and a real
 # renderer (rsvg-convert) turns it into a PNG; where the machine has
@@ -22,12 +24,25 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$gen" --events 200000 --seed 3 > "$work/generated.trace"
 head -n 1000 "$work/generated.trace" > "$work/unended.trace"
+for seed in 4 5 6; do
+  "$gen" --events 20000 --seed "$seed" > "$work/run$seed.trace"
+done
+
+# Each picture: its name, then the arguments that draw it.
+pictures=(
+  "worked $worked"
+  "generated $work/generated.trace"
+  "window --from 10000 --to 30000 --title <Window>&\"more\" --ref queue_uni=3 --ref resource_pak=0.5 --warmup 12000 --log-y --full-scale $work/generated.trace"
+  "unended $work/unended.trace"
+  "runs --warmup 500 --window 3 $work/run4.trace $work/run5.trace $work/run6.trace"
+)
 
 failed=0
-for trace in "$worked" "$work/generated.trace" "$work/unended.trace"; do
-  name=$(basename "$trace" .trace)
+for picture in "${pictures[@]}"; do
+  read -r -a args <<< "$picture"
+  name=${args[0]}
   svg=$work/$name.svg
-  "$plot" -o "$svg" "$trace"
+  "$plot" -o "$svg" "${args[@]:1}"
   if ! xmllint --noout --nonet "$svg"; then
     echo "$name: the picture is not well-formed XML"
     failed=1

@@ -17,13 +17,18 @@ int decimalExponent(double value) { return static_cast<int>(std::floor(std::log1
 }  // namespace
 
 AxisTicks axisTicks(double top, int target, AxisKind kind, LastTick last) {
+  return axisTicksOver(0.0, top, target, kind, last);
+}
+
+AxisTicks axisTicksOver(double low, double top, int target, AxisKind kind, LastTick last) {
   AxisTicks ticks;
   ticks.kind = kind;
-  if (!(top > 0) || !std::isfinite(top)) {
-    ticks.values.push_back(0.0);
+  const double range = top - low;
+  if (!(range > 0) || !std::isfinite(range)) {
+    ticks.values.push_back(low);
     return ticks;
   }
-  const double raw = top / target;
+  const double raw = range / target;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   ticks.step = 10 * power;
   for (const double factor : {1.0, 2.0, 5.0}) {
@@ -38,25 +43,63 @@ AxisTicks axisTicks(double top, int target, AxisKind kind, LastTick last) {
   // At the ends of the doubles a power of ten is 0 or beyond them: the axis
   // then has its ends alone.
   if (!(ticks.step > 0) || !std::isfinite(ticks.step)) {
-    ticks.step = top;
+    ticks.step = range;
   }
   ticks.decimals = std::max(0, -decimalExponent(ticks.step));
-  ticks.values.push_back(0.0);
-  for (int i = 1; i <= 2 * target + 1; ++i) {
-    const double value = i * ticks.step;
+  // Multiples of the step, as i * step makes them: 3 * 0.1, not 0.1 + 0.1 + 0.1.
+  const double first = std::ceil(low / ticks.step * (1 - 1e-9));
+  for (int i = 0; i <= 2 * target + 1; ++i) {
+    const double value = (first + i) * ticks.step;
     if (!std::isfinite(value) || value > top * (1 + 1e-9)) {
       break;
     }
     ticks.values.push_back(value);
   }
-  const double next = static_cast<double>(ticks.values.size()) * ticks.step;
+  if (ticks.values.empty()) {
+    ticks.values.push_back(low);
+  }
+  const double next = (first + static_cast<double>(ticks.values.size())) * ticks.step;
   if (last == LastTick::reachesTop && ticks.values.back() < top && std::isfinite(next)) {
     ticks.values.push_back(next);
+  }
+  if (last == LastTick::isTop && ticks.values.back() < top) {
+    // Labels are centred on their ticks: two closer than about half a step
+    // would run into each other.
+    constexpr double kRoom = 0.6;
+    if (ticks.values.size() > 1 && top - ticks.values.back() < kRoom * ticks.step) {
+      ticks.values.pop_back();
+    }
+    ticks.values.push_back(top);
   }
   return ticks;
 }
 
+AxisTicks logarithmicTicks(double top) {
+  AxisTicks ticks;
+  ticks.kind = AxisKind::count;
+  ticks.logarithmic = true;
+  ticks.step = 10;
+  ticks.values.push_back(1.0);
+  do {
+    ticks.values.push_back(ticks.values.back() * 10);
+  } while (ticks.values.back() < top && std::isfinite(ticks.values.back() * 10));
+  return ticks;
+}
+
 std::string tickLabel(const AxisTicks& ticks, double value) {
+  if (ticks.logarithmic) {
+    constexpr double kThousand = 1e3;
+    constexpr double kMillion = 1e6;
+    if (value < kThousand) {
+      return fixedText(value, 0);
+    }
+    if (value < kMillion) {
+      return fixedText(value / kThousand, 0) + "k";
+    }
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 0);
+    return std::string(text, result.ptr);
+  }
   if (ticks.kind == AxisKind::count && ticks.step >= 1000 && ticks.step < 1e7 && value != 0) {
     // The step is a whole number of thousands.
     return fixedText(value / 1000, 0) + "k";
@@ -73,7 +116,7 @@ std::string tickLabel(const AxisTicks& ticks, double value) {
     return std::string(text, result.ptr);
   }
   if (ticks.decimals == 0) {
-    return groupedText(static_cast<std::uint64_t>(value));
+    return groupedText(static_cast<std::uint64_t>(std::round(value)));
   }
   return fixedText(value, ticks.decimals);
 }

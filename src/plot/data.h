@@ -2,14 +2,26 @@
 
 #include <string>
 
+#include "plot/many_runs.h"
 #include "plot/plot_run.h"
 
 namespace tracestat {
 
 // The binned counts of a finished run as CSV: the header
-// "series,start,end,min,max,mean", then one line a bin, the records in the
-// report's order, each one's bins in time order; numbers in their shortest
-// round-trip form.
+// "series,start,end,min,max,mean,p10,p90", then one line a bin (see
+// StepSeries::bins), the records in the report's order, each one's bins in
+// time order; then the histograms: the header "histogram,low,high,count",
+// and for each record its durations of exactly 0 (low and high 0), then
+// one line a bucket [low, high), up to the last that holds any. Durations
+// below 0 or not finite are in none. Numbers in their shortest round-trip
+// form.
 std::string binsCsv(const PlotRun& run);
+
+// Many runs as CSV: the header "series,start,end,mean,low,high", then one
+// line a bin of their common grid (see commonGrid), the records in the
+// report's order: the mean over runs of the bin's mean, and its interval of
+// confidence kConfidence; then the histograms' table as binsCsv writes it,
+// of the durations of all the runs.
+std::string runsCsv(const ManyRuns& runs);
 
 }  // namespace tracestat

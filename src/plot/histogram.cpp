@@ -1,6 +1,8 @@
 #include "plot/histogram.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tracestat {
 
@@ -13,10 +15,29 @@ std::span<const std::uint64_t> Histogram::buckets() const noexcept {
   return {&counts_[0], used};
 }
 
+void Histogram::add(const Histogram& other) noexcept {
+  zeros_ += other.zeros_;
+  others_ += other.others_;
+  total_ += other.total_;
+  const auto theirs = other.buckets();
+  if (theirs.empty()) {
+    return;
+  }
+  // The wider width of the two, which puts a value of half its limit in its
+  // upper half; widths near the largest double have limits beyond it.
+  const double width = std::max(counts_.width(), other.width());
+  counts_.fit(std::min(width * (kBuckets / 2), std::numeric_limits<double>::max()));
+  // Both widths are powers of two: each of other's buckets lies in one of these.
+  const auto shift = static_cast<unsigned>(std::ilogb(counts_.width()) - std::ilogb(other.width()));
+  for (std::size_t bucket = 0; bucket < theirs.size(); ++bucket) {
+    counts_[shift < 64 ? bucket >> shift : 0] += theirs[bucket];
+  }
+}
+
 void Histogram::addBeyond(double duration) noexcept {
   if (!(duration > 0.0) || !std::isfinite(duration)) {
     ++total_;
-    ++(duration == 0.0 ? zeros_ : others_);
+    ++others_;
     return;
   }
   counts_.fit(duration);

@@ -16,10 +16,13 @@ namespace tracestat {
 // finite, are counted on their own.
 class Histogram {
  public:
-  static constexpr int kBucketBits = 6;
+  static constexpr int kBucketBits = 8;
   static constexpr int kBuckets = 1 << kBucketBits;
 
   void add(double duration) noexcept;
+  // Adds other's counts: the histogram of both runs' durations, in buckets
+  // of the wider width of the two, as if every duration had been added here.
+  void add(const Histogram& other) noexcept;
 
   // Bucket i holds the positive durations in [i * width(), (i + 1) * width()).
   // Up to the last bucket that holds any.
@@ -42,10 +45,16 @@ class Histogram {
 };
 
 // Inline: the reading loop calls this for every leave, nearly always with a
-// duration the buckets hold.
+// duration the buckets hold, or none.
 inline void Histogram::add(double duration) noexcept {
   if (duration > 0.0 && duration < counts_.limit()) {
     count(duration);
+    return;
+  }
+  // Waits of none are many: a third of a busy queue's leaves.
+  if (duration == 0.0) {
+    ++zeros_;
+    ++total_;
     return;
   }
   addBeyond(duration);

@@ -5,400 +5,228 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/escape.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/report.h"
-#include "plot/axis_ticks.h"
+#include "plot/count_panel.h"
+#include "plot/histogram_panel.h"
 #include "plot/number_text.h"
+#include "plot/page.h"
+#include "plot/panel.h"
 #include "plot/svg_writer.h"
 
 namespace tracestat {
 namespace {
 
-// What the picture says and shows of a record beyond kRecordInfo's facts.
-struct RecordLook {
-  std::string_view title;          // the count's panel, before the service point's name
-  std::string_view countAxis;      // what the count is
-  std::string_view durationAxis;   // what the histogram's durations are
-  std::string_view durationTitle;  // the histogram's panel, before the record's words
-  std::string_view colour;
-  int panel;  // from the top among the counts, in reading order among the histograms
-};
+// How the panels draw their counts: step by step while every count has
+// changed no more than once in two columns of pixels, else by time bins, of
+// which a panel holds at most kMostDrawnBins, a few pixels each. A stroke a
+// change would make a barcode of a busy panel, and panels drawn alike
+// compare at a glance.
+constexpr double kColumnsPerChange = 2;
+constexpr std::size_t kMostDrawnBins = 256;
 
-// One row a record, in kRecordInfo's order. Okabe and Ito's palette, which
-// stays distinct for the common kinds of colour blindness: blue, vermillion,
-// bluish green, reddish purple. Each service point's queue comes just above it.
-constexpr auto kLooks = std::to_array<RecordLook>({
-    {"Universal waiting queue", "entities", "waiting time", "Waiting time", "#0072B2", 0},
-    {"Packet waiting queue", "entities", "waiting time", "Waiting time", "#D55E00", 2},
-    {"Universal service point", "busy channels", "service time", "Service time", "#009E73", 1},
-    {"Packet service point", "busy channel", "service time", "Service time", "#CC79A7", 3},
-});
-static_assert(kLooks.size() == kRecords);
-
-// The record each panel shows, the inverse of kLooks' panels.
-constexpr std::array<int, kRecords> kPanelRecords = [] {
-  std::array<int, kRecords> records{};
-  records.fill(-1);
+bool drawnStepByStep(const PlotRun& run) {
   for (int record = 0; record < kRecords; ++record) {
-    records[static_cast<std::size_t>(kLooks[static_cast<std::size_t>(record)].panel)] = record;
-  }
-  return records;
-}();
-static_assert(std::ranges::find(kPanelRecords, -1) == kPanelRecords.end(), "every panel shows one record");
-
-const RecordLook& lookOf(int record) { return kLooks[static_cast<std::size_t>(record)]; }
-const RecordInfo& infoOf(int record) { return kRecordInfo[static_cast<std::size_t>(record)]; }
-
-constexpr std::string_view kInk = "#222222";
-constexpr std::string_view kGrid = "#E4E4E4";
-
-constexpr double kWidth = 960;
-constexpr double kLeft = 72;        // room for the y axis' ticks and label
-constexpr double kPlotWidth = 712;  // leaves 176 on the right for the figures
-constexpr double kSeriesHeight = 104;
-constexpr double kSeriesPitch = 156;  // from one series panel's top to the next one's
-constexpr double kSeriesTop = 132;
-constexpr double kHistogramWidth = 260;  // leaves 210 on the right for the figures
-constexpr double kHistogramHeight = 130;
-constexpr double kHistogramPitchX = 470;
-constexpr double kHistogramPitchY = 200;
-
-// A stroke of colour, with what else the attributes say.
-std::string stroke(std::string_view colour, std::string_view more = {}) {
-  std::string attributes = "stroke=\"" + std::string(colour) + "\"";
-  if (!more.empty()) {
-    attributes += ' ';
-    attributes += more;
-  }
-  return attributes;
-}
-
-// A plot area with its scales: x from 0 to xTop, y from 0 to yTop.
-struct Frame {
-  double left, top, width, height, xTop, yTop;
-
-  double x(double value) const { return left + share(value / xTop) * width; }
-  double y(double value) const { return top + height - share(value / yTop) * height; }
-  // Clamped to [0, 1]; a not-a-number (infinity over infinity) gives 0.
-  static double share(double ratio) { return ratio >= 1 ? 1 : ratio > 0 ? ratio : 0; }
-  double bottom() const { return top + height; }
-  double right() const { return left + width; }
-};
-
-void drawAxes(SvgWriter& svg, const Frame& frame, const AxisTicks& xTicks, const AxisTicks& yTicks,
-              std::string_view xLabel, std::string_view yLabel) {
-  for (const double value : yTicks.values) {
-    const double y = frame.y(value);
-    svg.line(frame.left, y, frame.right(), y, stroke(kGrid));
-    svg.text(frame.left - 6, y + 4, tickLabel(yTicks, value), "text-anchor=\"end\"");
-  }
-  for (const double value : xTicks.values) {
-    const double x = frame.x(value);
-    svg.line(x, frame.bottom(), x, frame.bottom() + 4, stroke(kInk));
-    svg.text(x, frame.bottom() + 17, tickLabel(xTicks, value), "text-anchor=\"middle\"");
-  }
-  svg.line(frame.left, frame.bottom(), frame.right(), frame.bottom(), stroke(kInk));
-  svg.line(frame.left, frame.top, frame.left, frame.bottom(), stroke(kInk));
-  if (!xLabel.empty()) {
-    svg.text(frame.left + frame.width / 2, frame.bottom() + 34, xLabel, "text-anchor=\"middle\"");
-  }
-  const double middle = frame.top + frame.height / 2;
-  svg.text(frame.left - 44, middle, yLabel,
-           "text-anchor=\"middle\" transform=\"rotate(-90 " + fixedText(frame.left - 44, 1) + " " +
-               fixedText(middle, 1) + ")\"");
-}
-
-const Figure& figureOf(const ReportFigures& figures, int record, std::string_view name) {
-  const std::string_view key = infoOf(record).key;
-  return *std::find_if(figures.begin(), figures.end(),
-                       [&](const Figure& figure) { return figure.record == key && figure.name == name; });
-}
-
-// A count step by step: along to each change's time, then up or down to its
-// value, so that a value held for no time is a vertical stroke.
-void drawSteps(SvgWriter& svg, const Frame& frame, const StepSeries& series, double end,
-               std::string_view colour) {
-  svg.beginPath("fill=\"none\" " + stroke(colour, "stroke-width=\"1.5\""));
-  svg.pathPoint('M', frame.x(0), frame.y(0));
-  for (const Step& step : series.steps()) {
-    svg.pathAlong('H', frame.x(step.time));
-    svg.pathAlong('V', frame.y(static_cast<double>(step.value)));
-  }
-  svg.pathAlong('H', frame.x(end));
-  svg.endPath();
-}
-
-// A binned count: each bin's range, least to most, as one band, its
-// time-weighted mean as a line over it, and the running mean from time 0,
-// which settles where the run has left its start-up stretch.
-void drawBins(SvgWriter& svg, const Frame& frame, const std::vector<SeriesBin>& bins,
-              std::string_view colour) {
-  svg.beginPath("fill=\"" + std::string(colour) + "\" fill-opacity=\"0.3\" stroke=\"none\"");
-  char command = 'M';
-  for (const SeriesBin& bin : bins) {
-    svg.pathPoint(command, frame.x(bin.start), frame.y(static_cast<double>(bin.max)));
-    command = 'L';
-    svg.pathPoint(command, frame.x(bin.end), frame.y(static_cast<double>(bin.max)));
-  }
-  for (auto bin = bins.rbegin(); bin != bins.rend(); ++bin) {
-    svg.pathPoint('L', frame.x(bin->end), frame.y(static_cast<double>(bin->min)));
-    svg.pathPoint('L', frame.x(bin->start), frame.y(static_cast<double>(bin->min)));
-  }
-  svg.closePath();
-  svg.endPath();
-
-  svg.beginPath("fill=\"none\" " + stroke(colour, "stroke-width=\"1.2\""));
-  command = 'M';
-  for (const SeriesBin& bin : bins) {
-    if (std::isnan(bin.mean)) {
-      continue;
-    }
-    svg.pathPoint(command, frame.x(bin.start), frame.y(bin.mean));
-    command = 'L';
-    svg.pathPoint(command, frame.x(bin.end), frame.y(bin.mean));
-  }
-  svg.endPath();
-
-  svg.beginPath("fill=\"none\" " + stroke(kInk, "stroke-width=\"1.2\""));
-  command = 'M';
-  double area = 0.0;
-  for (const SeriesBin& bin : bins) {
-    area += std::isnan(bin.mean) ? 0.0 : bin.mean * (bin.end - bin.start);
-    if (bin.end > 0) {
-      svg.pathPoint(command, frame.x(bin.end), frame.y(area / bin.end));
-      command = 'L';
+    const StepSeries& series = run.series(record);
+    if (!series.exact() || static_cast<double>(series.steps().size() - 1) * kColumnsPerChange > kCountWidth) {
+      return false;
     }
   }
-  svg.endPath();
+  return true;
 }
+
+// The series' bins as a panel draws them, its grid's neighbours merged in
+// pairs until few enough.
+std::vector<SeriesBin> drawnBins(const StepSeries& series) {
+  std::vector<SeriesBin> bins = series.grid();
+  while (bins.size() > kMostDrawnBins) {
+    bins = coarsened(bins, 2);
+  }
+  return bins;
+}
+
+// The width of the bins the panels draw: the same for every record, as
+// every series is held to the end of the run.
+double drawnBinWidth(const PlotRun& run) {
+  const std::vector<SeriesBin> bins = drawnBins(run.series(0));
+  return bins.size() > 1 ? bins[1].start - bins[0].start : run.series(0).binWidth();
+}
+
+// What a series did over the whole stretch it holds.
+LevelTimes levelsOf(const StepSeries& series) {
+  LevelTimes levels;
+  for (const SeriesBin& bin : series.grid()) {
+    levels += bin.levels;
+  }
+  return levels;
+}
+
+// Whether the panels show less than the whole run.
+bool windowed(const PlotRun& run) { return run.window().from > 0 || run.window().to < run.endTime(); }
 
 // A record's count over time, with the channels it may not exceed and the
 // report's figures beside it.
-void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures, int record, double top,
-                const AxisTicks& timeTicks, bool lastPanel) {
+void drawSeries(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures,
+                const PictureOptions& options, int record, double top, const TimeAxis& time, bool lastPanel) {
   const StepSeries& series = run.series(record);
   const RecordLook& look = lookOf(record);
-  const int channels = infoOf(record).channels;
-  const std::int64_t most = figureOf(figures, record, "max").count;
-  const double end = run.endTime() > 0 ? run.endTime() : 1.0;
-  const AxisTicks yTicks =
-      axisTicks(static_cast<double>(std::max<std::int64_t>({most, channels, 1})), 4, AxisKind::count);
-  const double yTop =
-      std::max(yTicks.values.back(), static_cast<double>(std::max<std::int64_t>(most, channels))) * 1.08;
-  const Frame frame{kLeft, top, kPlotWidth, kSeriesHeight, end, yTop};
-
-  svg.text(kLeft, top - 10, std::string(look.title) + " (" + std::string(infoOf(record).pointName) + ")",
-           "font-size=\"14\" font-weight=\"bold\"");
-  drawAxes(svg, frame, timeTicks, yTicks, lastPanel ? "simulation time (in the trace's time units)" : "",
-           look.countAxis);
-
-  if (channels > 0) {
-    const double y = frame.y(channels);
-    svg.line(frame.left, y, frame.right(), y, stroke(kInk, "stroke-dasharray=\"2 3\""));
-    svg.text(frame.right() - 4, y - 4, std::to_string(channels) + (channels == 1 ? " channel" : " channels"),
-             "text-anchor=\"end\" font-size=\"11\" fill=\"" + std::string(kInk) + "\"");
-  }
-
-  if (series.exact()) {
-    drawSteps(svg, frame, series, run.endTime(), look.colour);
-  } else {
-    drawBins(svg, frame, series.bins(), look.colour);
-  }
-
-  // The report's figures beside the curve, the mean at its own height.
   const bool queue = isQueue(record);
-  const Figure& mean = figureOf(figures, record, queue ? "mean_content" : "mean_busy");
-  double textY = frame.top + 12;
-  if (std::isfinite(mean.value)) {
-    const double y = frame.y(mean.value);
-    svg.line(frame.left, y, frame.right(), y, stroke(look.colour, "stroke-dasharray=\"7 4\""));
-    textY = std::clamp(y + 4, frame.top + 12, frame.bottom() - 30);
-  }
-  const std::string attributes = "fill=\"" + std::string(look.colour) + "\" font-weight=\"bold\"";
-  const double textX = frame.right() + 10;
-  svg.text(textX, textY, std::string(queue ? "mean length " : "mean busy ") + formatFigure(mean), attributes);
-  if (queue) {
-    svg.text(textX, textY + 16, "longest " + formatFigure(figureOf(figures, record, "max")), attributes);
-    svg.text(textX, textY + 32, "mean wait " + formatFigure(figureOf(figures, record, "mean_wait")),
-             attributes);
-  } else {
-    svg.text(textX, textY + 16, "utilisation " + formatFigure(figureOf(figures, record, "utilization")),
-             attributes);
-    svg.text(textX, textY + 32, "most busy " + formatFigure(figureOf(figures, record, "max")), attributes);
-  }
-}
-
-// A record's durations, with the report's mean among them and the counts
-// beside them.
-void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures, int record, double left,
-                   double top) {
-  const Histogram& histogram = run.durations(record);
-  const RecordLook& look = lookOf(record);
-  const std::string colour(look.colour);
-  const auto buckets = histogram.buckets();
-  std::uint64_t most = histogram.zeros();
-  for (const std::uint64_t count : buckets) {
-    most = std::max(most, count);
-  }
-  // Buckets of durations near the largest double reach beyond it.
-  const double span = histogram.width() > 0
-                          ? std::min(histogram.width() * static_cast<double>(buckets.size()),
-                                     std::numeric_limits<double>::max())
-                          : 1.0;
-  const AxisTicks xTicks = axisTicks(span, 4, AxisKind::measure, LastTick::reachesTop);
-  const AxisTicks yTicks =
-      axisTicks(static_cast<double>(std::max<std::uint64_t>(most, 1)), 4, AxisKind::count);
-  const double xTop = std::max(span, xTicks.values.back());
-  const double yTop = std::max(yTicks.values.back(), static_cast<double>(most)) * 1.08;
-  const Frame frame{left, top, kHistogramWidth, kHistogramHeight, xTop, yTop};
-  const bool queue = isQueue(record);
-
-  svg.text(left, top - 10, std::string(look.durationTitle) + ", " + std::string(infoOf(record).words),
-           "font-size=\"14\" font-weight=\"bold\"");
-  drawAxes(svg, frame, xTicks, yTicks, look.durationAxis, "entities");
-  const Figure& mean = figureOf(figures, record, queue ? "mean_wait" : "mean_service");
-  if (std::isfinite(mean.value) && mean.value >= 0 && mean.value <= xTop) {
-    const double x = frame.x(mean.value);
-    svg.line(x, frame.top, x, frame.bottom(), stroke(colour, "stroke-dasharray=\"7 4\""));
-  }
-  for (std::size_t i = 0; i < buckets.size(); ++i) {
-    if (buckets[i] == 0) {
-      continue;
+  const LevelTimes levels = levelsOf(series);
+  CountPanel panel;
+  panel.record = record;
+  panel.top = top;
+  panel.time = &time;
+  panel.timeLabel = lastPanel;
+  // A queue's rare peaks would flatten the rest of its curve against the
+  // bottom: its axis reaches the level it stays below nearly all the time,
+  // and the peaks above are marked.
+  const double most = static_cast<double>(levels.most());
+  panel.scaleTop = queue && !options.fullScale ? levels.quantile(kScaleShare) : most;
+  panel.scaleTop = std::max(panel.scaleTop, static_cast<double>(infoOf(record).channels));
+  for (const Reference& reference : options.references) {
+    if (reference.record == record) {
+      panel.references.push_back(reference.value);
+      panel.scaleTop = std::max(panel.scaleTop, reference.value);
     }
-    const double x = frame.x(static_cast<double>(i) * histogram.width());
-    const double y = frame.y(static_cast<double>(buckets[i]));
-    svg.rect(x, y, frame.x(static_cast<double>(i + 1) * histogram.width()) - x, frame.bottom() - y,
-             "fill=\"" + colour + "\" stroke=\"#FFFFFF\" stroke-width=\"0.5\"");
   }
-  if (histogram.zeros() > 0) {
-    const double y = frame.y(static_cast<double>(histogram.zeros()));
-    svg.rect(frame.left, y, 3, frame.bottom() - y, "fill=\"" + std::string(kInk) + "\"");
+  if (windowed(run)) {
+    panel.figuresHeading = "whole run";
   }
-  // The figures beside the histogram.
-  const double noteX = frame.right() + 10;
-  double noteY = frame.top + 12;
-  svg.text(noteX, noteY, std::string(queue ? "mean wait " : "mean service ") + formatFigure(mean),
-           "font-weight=\"bold\" fill=\"" + colour + "\"");
-  const auto note = [&](const std::string& words) {
-    noteY += 15;
-    svg.text(noteX, noteY, words, "font-size=\"11\"");
-  };
-  note(groupedText(histogram.total()) + (queue ? " left the queue" : " released"));
-  if (histogram.zeros() > 0) {
-    note(groupedText(histogram.zeros()) + (queue ? " of them at once" : " of them at 0"));
-    note("(the dark bar at 0)");
-  }
-  if (histogram.others() > 0) {
-    note(groupedText(histogram.others()) + " below 0 or not finite,");
-    note("not drawn");
-  }
-}
-
-// The legend's samples, 24 pixels wide, centred on y.
-void sampleLine(SvgWriter& svg, double x, double y, std::string_view attributes) {
-  svg.line(x, y, x + 24, y, attributes);
-}
-
-void sampleBand(SvgWriter& svg, double x, double y) {
-  svg.rect(x, y - 6, 24, 12, "fill=\"#888888\" fill-opacity=\"0.35\"");
-  svg.line(x, y, x + 24, y, "stroke=\"#555555\" stroke-width=\"1.2\"");
-}
-
-// The words of a legend's key after its sample; returns where the next key
-// goes.
-double keyWords(SvgWriter& svg, double x, double y, std::string_view words) {
-  // About the width of a character of the 12-pixel sans-serif face.
-  constexpr double kCharacterWidth = 6.3;
-  svg.text(x + 30, y + 4, words, "font-size=\"12\"");
-  return x + 30 + kCharacterWidth * static_cast<double>(words.size()) + 28;
-}
-
-void drawLegend(SvgWriter& svg, const PlotRun& run, double y) {
-  bool binned = false;
-  for (int record = 0; record < kRecords; ++record) {
-    binned = binned || !run.series(record).exact();
-  }
-  double x = kLeft;
-  if (binned) {
-    sampleBand(svg, x, y);
-    x = keyWords(svg, x, y, "least to most, and mean, in each time bin");
-    sampleLine(svg, x, y, stroke(kInk, "stroke-width=\"1.2\""));
-    x = keyWords(svg, x, y, "running mean from 0");
+  panel.warmup = options.warmup;
+  panel.shadeWarmup = true;
+  const Figure& mean = figureOf(figures, record, queue ? "mean_content" : "mean_busy");
+  panel.mean = mean.value;
+  if (queue) {
+    panel.figures = {"mean length " + figureText(mean),
+                     "longest " + figureText(figureOf(figures, record, "max")),
+                     "mean wait " + figureText(figureOf(figures, record, "mean_wait"))};
   } else {
-    sampleLine(svg, x, y, "stroke=\"#555555\" stroke-width=\"1.5\"");
-    x = keyWords(svg, x, y, "count, step by step");
+    panel.figures = {"mean busy " + figureText(mean),
+                     "utilisation " + figureText(figureOf(figures, record, "utilization")),
+                     "most busy " + figureText(figureOf(figures, record, "max"))};
   }
-  sampleLine(svg, x, y, "stroke=\"#555555\" stroke-dasharray=\"7 4\"");
-  x = keyWords(svg, x, y, "mean over the run");
-  sampleLine(svg, x, y, stroke(kInk, "stroke-dasharray=\"2 3\""));
-  keyWords(svg, x, y, "channel count");
+  const bool stepwise = drawnStepByStep(run);
+  const std::uint64_t zeros = run.durations(record).zeros();
+  if (stepwise && zeros > 0) {
+    panel.notes.push_back(groupedText(zeros) + (zeros == 1 ? " stay" : " stays") + " of zero length" +
+                          (windowed(run) ? " in the whole run" : "") + ", not drawn");
+  }
+  const Frame frame = beginCountPanel(svg, panel);
+  const std::optional<double> clipped = stepwise
+                                            ? drawSteps(svg, frame, series.steps(), series.now(), look.colour)
+                                            : drawBins(svg, frame, drawnBins(series), look.colour);
+  if (clipped) {
+    panel.notes.push_back(clippedNote(*clipped));
+  }
+  endCountPanel(svg, panel, frame);
 }
 
-// The lines under the title: what the picture shows, and why it ends where
-// it does when the trace did not end the run.
-std::array<std::string, 2> headline(const PlotRun& run, const ReportFigures& figures) {
-  const std::string lines = groupedText(run.lines()) + (run.lines() == 1 ? " line" : " lines");
+void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figures,
+                   const PictureOptions& options, int record, double left, double top) {
+  HistogramPanel panel;
+  panel.record = record;
+  panel.left = left;
+  panel.top = top;
+  panel.histogram = &run.durations(record);
+  panel.logarithmic = options.logarithmicCounts;
+  if (windowed(run)) {
+    panel.titleNote = " (whole run)";
+  }
+  const Figure& mean = figureOf(figures, record, isQueue(record) ? "mean_wait" : "mean_service");
+  panel.figure = "mean " + figureText(mean);
+  if (std::isfinite(mean.value)) {
+    panel.marks.push_back({mean.value, "mean", kRunMeanDash});
+  }
+  drawHistogramPanel(svg, panel);
+}
+
+// The legend's keys.
+Legend legendOf(const PlotRun& run, const PictureOptions& options) {
+  Legend legend(kCountLeft, kPageWidth - 10);
+  if (drawnStepByStep(run)) {
+    legend.line("stroke=\"#555555\" stroke-width=\"1.5\"", "count, step by step");
+  } else {
+    legend.band("10 % to 90 % of the time, and mean");
+    legend.outline("least and most");
+    legend.line(runningMeanStroke(), "running mean");
+  }
+  legend.line(stroke("#555555", kRunMeanDash), "mean over the run");
+  legend.line(stroke(kInk, kChannelDash), "channel count");
+  if (!options.references.empty()) {
+    legend.line(referenceStroke(), "reference");
+  }
+  if (options.warmup) {
+    legend.shade("warm-up, to its end's line");
+  }
+  return legend;
+}
+
+// The lines under the title: what the picture shows, why it ends where it
+// does when the trace did not end the run, and the stretch it draws.
+std::vector<std::string> headline(const PlotRun& run, const ReportFigures& figures,
+                                  std::string_view traceName, const PictureOptions& options) {
+  std::vector<std::string> lines;
+  if (options.title) {
+    lines.push_back("Run of " + shortened(traceName) + ".");
+  }
+  const std::string count = groupedText(run.lines()) + (run.lines() == 1 ? " line" : " lines");
   if (run.overflow().line != 0) {
-    return {"Stopped at line " + groupedText(run.overflow().line) + ": entity " +
-                std::to_string(run.overflow().id) + " would be the 21st in the " +
-                std::string(infoOf(run.overflow().record).words) + ",",
-            "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
-            "before that line."};
+    lines.push_back("Stopped at line " + groupedText(run.overflow().line) + ": entity " +
+                    std::to_string(run.overflow().id) + " would be the 21st in the " +
+                    std::string(infoOf(run.overflow().record).words) + ",");
+    lines.push_back(
+        "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
+        "before that line.");
+  } else if (!run.ended()) {
+    lines.push_back("No end-of-run line (vsim): the picture ends at the last event's time, " +
+                    fittedText(run.endTime(), 3) + ", after " + count + ".");
+    lines.push_back("Without it the report's mean numbers inside come out inf or nan.");
+  } else {
+    lines.push_back("Simulation time " + figureText(figures[0]) + " (the trace's time units), " + count +
+                    ".");
+    if (run.endTime() > run.state().simTime) {
+      // Events after the end-of-run line, or an end time earlier than an
+      // event's: the run's clock went on past the report's.
+      lines.push_back("An event comes later than the end of the run: the picture runs on to " +
+                      fittedText(run.endTime(), 3) + ", beyond the report's simulation time.");
+    }
   }
-  if (!run.ended()) {
-    return {"No end-of-run line (vsim): the picture ends at the last event's time, " +
-                fixedText(run.endTime(), 3) + ", after " + lines + ".",
-            "Without it the report's mean numbers inside come out inf or nan."};
+  if (windowed(run)) {
+    const TimeWindow& window = run.window();
+    const std::string to =
+        window.to < run.endTime() ? plainText(window.to) : "the run's end, " + fittedText(run.endTime(), 3);
+    lines.push_back("Drawn from " + plainText(window.from) + " to " + to +
+                    "; the figures beside the counts and the histograms are the whole run's.");
   }
-  std::string after;
-  if (run.endTime() > run.state().simTime) {
-    // Events after the end-of-run line, or an end time earlier than an
-    // event's: the run's clock went on past the report's.
-    after = "An event comes later than the end of the run: the picture runs on to " +
-            fixedText(run.endTime(), 3) + ", beyond the report's simulation time.";
-  }
-  return {"Simulation time " + formatFigure(figures[0]) + " (the trace's time units), " + lines + ".", after};
-}
-
-// A name of at most kLongest characters: a longer one loses its start.
-std::string shortened(std::string name) {
-  constexpr std::size_t kLongest = 72;
-  return name.size() <= kLongest ? name : "..." + name.substr(name.size() - (kLongest - 3));
+  return lines;
 }
 
 }  // namespace
 
-std::string drawPlot(const PlotRun& run, std::string_view traceName) {
+std::string drawPlot(const PlotRun& run, std::string_view traceName, const PictureOptions& options) {
   const ReportFigures figures = reportFigures(run.state());
-  const double histogramTop = kSeriesTop + kRecords * kSeriesPitch + 46;
-  const double height = histogramTop + 2 * kHistogramPitchY - 20;
-  SvgWriter svg(kWidth, height,
-                "font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\" fill=\"" +
-                    std::string(kInk) + "\"");
-  svg.rect(0, 0, kWidth, height, "fill=\"#FFFFFF\"");
-  svg.text(kLeft, 30, "Run of " + shortened(escaped(traceName)), "font-size=\"18\" font-weight=\"bold\"");
-  const std::array<std::string, 2> lines = headline(run, figures);
-  svg.text(kLeft, 50, lines[0], "font-size=\"13\"");
-  if (!lines[1].empty()) {
-    svg.text(kLeft, 66, lines[1], "font-size=\"13\"");
-  }
-  drawLegend(svg, run, 90);
-  const AxisTicks timeTicks = axisTicks(run.endTime() > 0 ? run.endTime() : 1.0, 8, AxisKind::measure);
+  const std::string note = drawnStepByStep(run)
+                               ? std::string()
+                               : "Each band, outline and mean is of one time bin of " +
+                                     plainText(drawnBinWidth(run)) + " (the trace's time units).";
+  Page page(options.title ? *options.title : "Run of " + shortened(traceName),
+            headline(run, figures, traceName, options), legendOf(run, options), note);
+  const TimeAxis time = timeAxis(run.window().from, run.series(0).now());
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawSeries(svg, run, figures, kPanelRecords[static_cast<std::size_t>(panel)],
-               kSeriesTop + panel * kSeriesPitch, timeTicks, panel + 1 == kRecords);
+    drawSeries(page.svg(), run, figures, options, recordOfPanel(panel), page.countTop(panel), time,
+               panel + 1 == kRecords);
   }
   for (int panel = 0; panel < kRecords; ++panel) {
-    drawHistogram(svg, run, figures, kPanelRecords[static_cast<std::size_t>(panel)],
-                  kLeft + (panel % 2) * kHistogramPitchX, histogramTop + (panel / 2) * kHistogramPitchY);
+    drawHistogram(page.svg(), run, figures, options, recordOfPanel(panel), page.histogramLeft(panel),
+                  page.histogramTop(panel));
   }
-  return std::move(svg).finish();
+  return std::move(page).finish();
 }
 
 }  // namespace tracestat

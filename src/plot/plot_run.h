@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "core/entity_list.h"
 #include "core/events.h"
@@ -18,6 +19,10 @@ namespace tracestat {
 // Records are in the report's order (see recordAt).
 class PlotRun {
  public:
+  // The counts are kept inside window; the rest of the run as tracestat
+  // keeps it.
+  explicit PlotRun(TimeWindow window = {});
+
   // Applies the next line of the trace, an event or none, exactly as
   // tracestat does and notes what changed. At an entity that would overflow
   // a list, where tracestat ends without a report, the run stops: that line
@@ -29,6 +34,7 @@ class PlotRun {
   const RunState& state() const noexcept { return state_; }
   const StepSeries& series(int record) const { return series_[static_cast<std::size_t>(record)]; }
   const Histogram& durations(int record) const { return durations_[static_cast<std::size_t>(record)]; }
+  const TimeWindow& window() const noexcept { return window_; }
   // The latest time of an event, where the pictures end. Times that are
   // earlier than an earlier event's, or not finite, do not move it.
   double endTime() const noexcept { return now_; }
@@ -45,6 +51,7 @@ class PlotRun {
 
  private:
   RunState state_;
+  TimeWindow window_;
   std::array<StepSeries, kRecords> series_;
   std::array<Histogram, kRecords> durations_;
   double now_ = 0.0;
@@ -60,31 +67,35 @@ class PlotRun {
   if (event == Event::none || overflow_.line != 0) {
     return;
   }
-  if (wouldOverflow(state_, event)) {
-    overflow_ = {lines_, recordOf(event), id};
-    return;
-  }
-  if (std::isfinite(t) && t > now_) {
+  const double before = now_;
+  // Not-a-number is never greater.
+  if (t > now_ && t != std::numeric_limits<double>::infinity()) {
     now_ = t;
   }
-  const EventOutcome outcome = applyEvent(state_, event, id, t);
+  const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+  const auto record = static_cast<std::size_t>(outcome.record);
   switch (outcome.effect) {
     case Effect::left:
-      durations_[static_cast<std::size_t>(outcome.record)].add(outcome.stay);
-      [[fallthrough]];
+      durations_[record].add(outcome.stay);
+      // The list gave one entity, as it takes one on entering: the series'
+      // count is the record's, kept without looking the record up.
+      series_[record].change(now_, series_[record].value() - 1);
+      break;
     case Effect::entered:
-      series_[static_cast<std::size_t>(outcome.record)].change(now_,
-                                                               recordAt(state_, outcome.record).content);
+      series_[record].change(now_, series_[record].value() + 1);
+      break;
+    case Effect::full:
+      overflow_ = {lines_, outcome.record, id};
+      now_ = before;
       break;
     case Effect::ended:
       ended_ = true;
-      for (StepSeries& series : series_) {
-        series.holdUntil(now_);
+      for (StepSeries& each : series_) {
+        each.holdUntil(now_);
       }
       break;
     case Effect::none:
     case Effect::ignored:
-    case Effect::full:
       break;
   }
 }

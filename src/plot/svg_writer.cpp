@@ -1,9 +1,58 @@
 #include "plot/svg_writer.h"
 
 #include <charconv>
+#include <cstddef>
 
 namespace tracestat {
 namespace {
+
+// The length of the character text starts with when it is one a reader
+// sees as itself: a printable character in UTF-8, shortest form. 0 for a
+// control character (C0, DEL, C1), a byte that starts no such character, a
+// character XML forbids (U+FFFE, U+FFFF), or one that moves the text around
+// it or breaks its line (the bidirectional marks and overrides, the line and
+// paragraph separators).
+std::size_t legibleLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const auto continues = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  const unsigned first = byte(0);
+  if (first < 0x80) {
+    return first >= 0x20 && first != 0x7F ? 1 : 0;
+  }
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t least = 0;  // the least code of that length: a smaller one is an overlong form
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+    code = first & 0x1F;
+    least = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    code = first & 0x0F;
+    least = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    code = first & 0x07;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!continues(i)) {
+      return 0;
+    }
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  const bool control = code <= 0x9F;
+  const bool forbidden = code == 0xFFFE || code == 0xFFFF;
+  const bool movesText = code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+                         (code >= 0x2066 && code <= 0x2069);
+  if (code < least || code > 0x10FFFF || surrogate || control || forbidden || movesText) {
+    return 0;
+  }
+  return length;
+}
 
 void appendFixed(std::string& out, double value, int decimals) {
   char text[400];  // any double in full, and a decimal
@@ -94,8 +143,18 @@ void SvgWriter::open(std::string_view name,
 void SvgWriter::appendCoordinate(double value) { appendFixed(out_, value, 1); }
 
 void SvgWriter::appendEscaped(std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
+  while (!text.empty()) {
+    const std::size_t length = legibleLength(text);
+    if (length == 0) {
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(text.front());
+      out_ += "\\x";
+      out_ += kHex[byte >> 4];
+      out_ += kHex[byte & 0xF];
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (text.front()) {
       case '&':
         out_ += "&amp;";
         break;
@@ -109,8 +168,9 @@ void SvgWriter::appendEscaped(std::string_view text) {
         out_ += "&quot;";
         break;
       default:
-        out_ += c;
+        out_.append(text.data(), length);
     }
+    text.remove_prefix(length);
   }
 }
 

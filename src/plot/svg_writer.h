@@ -1,6 +1,7 @@
-// The SVG writer: a standalone SVG document, element by element. It escapes
-// the text it writes for XML; coordinates have one decimal, as a tenth of a
-// pixel is finer than any screen. What a drawing means is the picture's.
+// The SVG writer: a standalone SVG document, element by element. It writes
+// text as UTF-8, escaped for XML, whatever bytes it is given; coordinates
+// have one decimal, as a tenth of a pixel is finer than any screen. What a
+// drawing means is the picture's.
 
 #pragma once
 
@@ -18,7 +19,10 @@ class SvgWriter {
   SvgWriter(double width, double height, std::string_view attributes);
 
   // Attributes are written as given: the caller's own markup, never outside
-  // text. Content is any text.
+  // text. Content is any bytes: each character of UTF-8 that reads as
+  // itself as it is, XML-escaped; every other byte, of a control character,
+  // of no character or of one that would move the text around it, as \xHH,
+  // so that the document is well-formed and shows what it was given.
   void text(double x, double y, std::string_view content, std::string_view attributes = {});
   void line(double x1, double y1, double x2, double y2, std::string_view attributes);
   void rect(double x, double y, double width, double height, std::string_view attributes);

@@ -196,4 +196,79 @@ TEST(AxisTicks, EveryRangeHasAboutTargetTicksWithShortLabels) {
   }
 }
 
+// An axis over a window of time, and the top as the last tick.
+TEST(AxisTicks, RangesFromAnyLowAndTheTopAsTheLastTick) {
+  struct RangeCase {
+    const char* name;
+    double low;
+    double top;
+    LastTick last;
+    std::vector<double> values;
+    std::vector<std::string> labels;
+  };
+  const RangeCase cases[] = {
+      {"a window on multiples of the step",
+       1000,
+       2000,
+       LastTick::withinTop,
+       {1000, 1200, 1400, 1600, 1800, 2000},
+       {"1,000", "1,200", "1,400", "1,600", "1,800", "2,000"}},
+      {"a window between multiples",
+       1234.5,
+       1900,
+       LastTick::withinTop,
+       {1300, 1400, 1500, 1600, 1700, 1800, 1900},
+       {"1,300", "1,400", "1,500", "1,600", "1,700", "1,800", "1,900"}},
+      {"the top as the last tick",
+       0,
+       1130,
+       LastTick::isTop,
+       {0, 200, 400, 600, 800, 1000, 1130},
+       {"0", "200", "400", "600", "800", "1,000", "1,130"}},
+      {"a multiple too close to the top gives way",
+       0,
+       1050,
+       LastTick::isTop,
+       {0, 200, 400, 600, 800, 1050},
+       {"0", "200", "400", "600", "800", "1,050"}},
+      {"the top rounded to the step's digits",
+       0,
+       249802.731,
+       LastTick::isTop,
+       {0, 50000, 100000, 150000, 200000, 249802.731},
+       {"0", "50,000", "100,000", "150,000", "200,000", "249,803"}},
+      {"a top on a multiple is its own tick",
+       0,
+       6,
+       LastTick::isTop,
+       {0, 1, 2, 3, 4, 5, 6},
+       {"0", "1", "2", "3", "4", "5", "6"}},
+      {"a window of no length", 5, 5, LastTick::isTop, {5}, {"5"}},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AxisTicks ticks = tracestat::axisTicksOver(c.low, c.top, 8, AxisKind::measure, c.last);
+    EXPECT_EQ(ticks.values, c.values);
+    std::vector<std::string> labels;
+    for (const double value : ticks.values) {
+      labels.push_back(tracestat::tickLabel(ticks, value));
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+TEST(AxisTicks, LogarithmicTicksReachTheTopByPowersOfTen) {
+  const AxisTicks ticks = tracestat::logarithmicTicks(63352);
+  EXPECT_EQ(ticks.values, (std::vector<double>{1, 10, 100, 1e3, 1e4, 1e5}));
+  std::vector<std::string> labels;
+  for (const double value : ticks.values) {
+    labels.push_back(tracestat::tickLabel(ticks, value));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "10", "100", "1k", "10k", "100k"}));
+  EXPECT_EQ(tracestat::tickLabel(ticks, 1e7), "1e+07");
+  EXPECT_EQ(tracestat::logarithmicTicks(1).values, (std::vector<double>{1, 10}));
+  EXPECT_EQ(tracestat::logarithmicTicks(1000).values.back(), 1000);
+  EXPECT_EQ(tracestat::logarithmicTicks(1.8e19).values.back(), 1e20);
+}
+
 }  // namespace

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/reading.h"
@@ -91,8 +93,8 @@ const tracestat::ElementStats& recordOf(const tracestat::RunState& state, int re
   return *records[static_cast<std::size_t>(record)];
 }
 
-PlotRun plotOf(const std::string& text) {
-  PlotRun run;
+PlotRun plotOf(const std::string& text, tracestat::TimeWindow window = {}) {
+  PlotRun run(window);
   const tracestat::testing_support::MemoryInput in(text);
   EXPECT_EQ(tracestat::readPlotTrace(in.fd(), run), tracestat::ReadStatus::endOfInput);
   return run;
@@ -102,6 +104,7 @@ struct Expected {
   std::int64_t min = std::numeric_limits<std::int64_t>::max();
   std::int64_t max = std::numeric_limits<std::int64_t>::min();
   double area = 0.0;
+  std::array<double, tracestat::kLevels> time{};  // at each level
 };
 
 // The exact step function over [start, end): every value set at an instant
@@ -120,9 +123,43 @@ Expected exactOver(const std::vector<Step>& steps, double runEnd, double start, 
     }
     if (overlap > 0) {
       expected.area += overlap * static_cast<double>(steps[i].value);
+      expected.time[static_cast<std::size_t>(steps[i].value)] += overlap;
     }
   }
   return expected;
+}
+
+// A bin's quantile of time against the exact time at each level: the count
+// stayed at or below it for at least share of the bin's time, and at or
+// below the level under it for less, up to the rounding of sums of times.
+void expectQuantile(std::int64_t quantile, const Expected& expected, double share) {
+  const double length = std::accumulate(expected.time.begin(), expected.time.end(), 0.0);
+  const double slack = 1e-9 * length;
+  const auto below = [&](std::int64_t level) {
+    double sum = 0.0;
+    for (std::int64_t l = 0; l <= level; ++l) {
+      sum += expected.time[static_cast<std::size_t>(l)];
+    }
+    return sum;
+  };
+  EXPECT_GE(below(quantile), share * length - slack) << "level " << quantile;
+  EXPECT_LT(below(quantile - 1), share * length + slack) << "level " << quantile;
+  EXPECT_GT(expected.time[static_cast<std::size_t>(quantile)], 0.0) << "a level held for no time";
+}
+
+// A bin against the exact step function over its stretch.
+void expectExact(const SeriesBin& bin, const std::vector<Step>& steps, double runEnd, bool last) {
+  const Expected expected = exactOver(steps, runEnd, bin.start, bin.end, last);
+  ASSERT_EQ(bin.min, expected.min);
+  ASSERT_EQ(bin.max, expected.max);
+  const double mean = expected.area / (bin.end - bin.start);
+  ASSERT_NEAR(bin.mean, mean, 1e-9 * std::max(1.0, mean));
+  for (std::size_t level = 0; level < expected.time.size(); ++level) {
+    ASSERT_NEAR(bin.levels.time[level], expected.time[level], 1e-9 * (bin.end - bin.start))
+        << "level " << level;
+  }
+  expectQuantile(bin.p10, expected, 0.1);
+  expectQuantile(bin.p90, expected, 0.9);
 }
 
 struct Shape {
@@ -154,11 +191,11 @@ TEST_P(BinnedSeries, EqualsTheExactStepFunctionAndTheReport) {
         if (i + 1 < bins.size()) {
           ASSERT_EQ(bin.end, bins[i + 1].start) << "a gap after bin " << i;
         }
-        const Expected expected = exactOver(steps, trace.end, bin.start, bin.end, i + 1 == bins.size());
-        ASSERT_EQ(bin.min, expected.min) << "bin " << i;
-        ASSERT_EQ(bin.max, expected.max) << "bin " << i;
-        const double mean = expected.area / (bin.end - bin.start);
-        ASSERT_NEAR(bin.mean, mean, 1e-9 * std::max(1.0, mean)) << "bin " << i;
+        SCOPED_TRACE(testing::Message() << "bin " << i);
+        expectExact(bin, steps, trace.end, i + 1 == bins.size());
+        if (HasFatalFailure()) {
+          return;
+        }
         most = std::max(most, bin.max);
         weighted += bin.mean * (bin.end - bin.start);
       }
@@ -166,11 +203,82 @@ TEST_P(BinnedSeries, EqualsTheExactStepFunctionAndTheReport) {
       EXPECT_EQ(most, stats.maxContent);
       EXPECT_NEAR(weighted / trace.end, stats.area / stats.endTime,
                   1e-9 * std::max(1.0, stats.area / stats.endTime));
+      // Merging the grid's neighbours adds their times: the merged bins are
+      // as exact as the grid's.
+      const std::vector<SeriesBin> grid = run.series(record).grid();
+      for (const std::size_t factor : {2u, 8u, 64u}) {
+        const std::vector<SeriesBin> merged = tracestat::coarsened(grid, factor);
+        ASSERT_EQ(merged.size(), (grid.size() + factor - 1) / factor);
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << factor << " bins in one, bin " << i);
+          EXPECT_EQ(merged[i].start, grid[i * factor].start);
+          expectExact(merged[i], steps, trace.end, i + 1 == merged.size());
+          if (HasFatalFailure()) {
+            return;
+          }
+        }
+      }
       if (run.series(record).exact()) {
         ASSERT_EQ(run.series(record).steps().size(), steps.size());
         for (std::size_t i = 0; i < steps.size(); ++i) {
           EXPECT_EQ(run.series(record).steps()[i].time, steps[i].time);
           EXPECT_EQ(run.series(record).steps()[i].value, steps[i].value);
+        }
+      }
+    }
+  }
+}
+
+// The steps of a window [from, to] of a step function: the value at from,
+// then the changes in the window.
+std::vector<Step> stepsIn(const std::vector<Step>& steps, double from, double to) {
+  std::vector<Step> inside{{from, 0}};
+  for (const Step& step : steps) {
+    if (step.time < from) {
+      inside.front().value = step.value;
+    } else if (step.time <= to) {
+      inside.push_back(step);
+    }
+  }
+  return inside;
+}
+
+// A window's bins start at its start and cover it up to its end, or the
+// run's if that comes first, and hold what the exact step function does
+// there; the changes before the window leave only the value it opens with.
+TEST_P(BinnedSeries, AWindowEqualsTheExactStepFunctionInsideIt) {
+  for (unsigned seed = 1; seed <= 2; ++seed) {
+    const Trace trace = randomTrace(seed, GetParam().events, GetParam().growth);
+    // Times between the events' own, where no change falls.
+    for (const auto& [from, to] : {std::pair{0.3, 0.7}, std::pair{0.55, 2.0}}) {
+      const tracestat::TimeWindow window{from * trace.end + 1e-7, to * trace.end + 1e-7};
+      const PlotRun run = plotOf(trace.text, window);
+      const double end = std::min(window.to, trace.end);
+      for (int record = 0; record < 4; ++record) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << seed << ", window " << from << " to " << to << ", record " << record);
+        const std::vector<Step> steps =
+            stepsIn(trace.steps[static_cast<std::size_t>(record)], window.from, end);
+        const std::vector<SeriesBin> bins = run.series(record).bins();
+        ASSERT_FALSE(bins.empty());
+        EXPECT_EQ(bins.front().start, window.from);
+        EXPECT_NEAR(bins.back().end, end, 1e-9 * end);
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "bin " << i);
+          if (i + 1 < bins.size()) {
+            ASSERT_EQ(bins[i].end, bins[i + 1].start);
+          }
+          expectExact(bins[i], steps, bins.back().end, i + 1 == bins.size());
+          if (HasFatalFailure()) {
+            return;
+          }
+        }
+        if (run.series(record).exact()) {
+          ASSERT_EQ(run.series(record).steps().size(), steps.size());
+          for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_NEAR(run.series(record).steps()[i].time, steps[i].time, 1e-9 * end);
+            EXPECT_EQ(run.series(record).steps()[i].value, steps[i].value);
+          }
         }
       }
     }
@@ -183,6 +291,36 @@ INSTANTIATE_TEST_SUITE_P(Traces, BinnedSeries,
                                            Shape{"many_merges_as_times_grow_by_orders_of_magnitude", 40000,
                                                  50.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelTimes, TheQuantileIsTheLeastLevelHeldForThatShareOfTheTime) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> times;  // level, time there
+    double share;
+    int quantile;
+  };
+  const Case cases[] = {
+      {"nine tenths at 0: its 90th percentile", {{0, 9}, {1, 1}}, 0.9, 0},
+      {"just beyond it", {{0, 9}, {1, 1}}, 0.95, 1},
+      {"levels held for no time are passed over", {{2, 1}, {5, 0}, {7, 3}}, 0.5, 7},
+      {"the top level", {{3, 1}, {20, 1}}, 1.0, 20},
+      {"a share of 0: the least level held for some time", {{4, 2}, {6, 2}}, 0.0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tracestat::LevelTimes levels;
+    for (const auto& [level, time] : c.times) {
+      levels.note(level);
+      levels.time[static_cast<std::size_t>(level)] += time;
+    }
+    EXPECT_EQ(levels.quantile(c.share), c.quantile);
+  }
+  // No time at all: the least level noted.
+  tracestat::LevelTimes instant;
+  instant.note(3);
+  instant.note(1);
+  EXPECT_EQ(instant.quantile(0.9), 1);
+}
 
 TEST(StepSeries, MergesInPairsAsTheRunGrows) {
   StepSeries series;
@@ -224,17 +362,19 @@ TEST(StepSeries, TimeNeverRunsBackwards) {
   EXPECT_EQ(bins.back().max, 0);
 }
 
+// Its mean is the value it ends with, as a series that never changed has 0.
 TEST(StepSeries, ARunThatEndsAtZeroIsOneBinOfNoLength) {
   StepSeries series;
   series.change(0.0, 1);
-  series.change(0.0, 0);
+  series.change(0.0, 3);
+  series.change(0.0, 2);
   const std::vector<SeriesBin> bins = series.bins();
   ASSERT_EQ(bins.size(), 1u);
   EXPECT_EQ(bins[0].start, 0.0);
   EXPECT_EQ(bins[0].end, 0.0);
   EXPECT_EQ(bins[0].min, 0);
-  EXPECT_EQ(bins[0].max, 1);
-  EXPECT_TRUE(std::isnan(bins[0].mean));
+  EXPECT_EQ(bins[0].max, 3);
+  EXPECT_EQ(bins[0].mean, 2.0);
 }
 
 TEST(StepSeries, AValueAtTheVeryEndCountsInTheLastBin) {
