@@ -42,7 +42,8 @@ for picture in "${pictures[@]}"; do
   read -r -a args <<< "$picture"
   name=${args[0]}
   svg=$work/$name.svg
-  "$plot" -o "$svg" "${args[@]:1}"
+  # Status 1 is a spoilt run (the unended one), drawn all the same.
+  "$plot" -o "$svg" "${args[@]:1}" 2> /dev/null || (($? == 1))
   if ! xmllint --noout --nonet "$svg"; then
     echo "$name: the picture is not well-formed XML"
     failed=1

@@ -31,7 +31,7 @@ namespace {
 
 constexpr cli::Tool kTool{"tracestat-plot", TRACESTAT_VERSION};
 constexpr std::string_view kStandardStream = "-";
-constexpr int kOverflow = 1;
+constexpr int kSpoilt = 1;
 
 struct Options {
   std::vector<std::string> files;
@@ -226,9 +226,10 @@ ReadTrace readRun(const std::string& file, PlotRun& run) {
   }
   const ReadStatus read = readPlotTrace(fd, run);
   const int readError = errno;
-  cli::closeInput(fd);
-  if (read == ReadStatus::readError) {
-    cli::complain(kTool, cli::cannotRead(file, readError));
+  // A compressed trace that is corrupt or cut short is no run to draw.
+  const std::string fault = cli::closeInput(fd);
+  if (read == ReadStatus::readError || !fault.empty()) {
+    cli::complain(kTool, fault.empty() ? cli::cannotRead(file, readError) : cli::cannotRead(file, fault));
     return result;
   }
   result.read = true;
@@ -241,6 +242,21 @@ std::string overflowMessage(const std::string& file, const PlotRun::Overflow& ov
          std::string(kRecordInfo[static_cast<std::size_t>(overflow.record)].words) +
          ", where tracestat stops with \"Greska dodaj id\" and writes no report; the picture shows the run "
          "before that line";
+}
+
+// Says on standard error what spoils the run, by the verdict every tool
+// shares: an overflow, or a run no report of one run can describe; the exit
+// status it gives, 0 for a sound run.
+int judged(const std::string& file, const PlotRun& run) {
+  if (run.overflow().line != 0) {
+    cli::complain(kTool, overflowMessage(file, run.overflow()));
+    return kSpoilt;
+  }
+  const std::vector<RunFault> faults = run.watch().faults(reportFigures(run.state()));
+  for (const RunFault& fault : faults) {
+    cli::complain(kTool, cli::shownName(file) + ": a spoilt run: " + fault.message);
+  }
+  return faults.empty() ? 0 : kSpoilt;
 }
 
 std::string cannotWrite(const std::string& name, int error) {
@@ -333,13 +349,10 @@ int drawOne(const Options& options) {
                              ": there is nothing to draw");
     return cli::kTrouble;
   }
-  const bool overflowed = run->overflow().line != 0;
-  if (overflowed) {
-    cli::complain(kTool, overflowMessage(file, run->overflow()));
-  }
+  const int status = judged(file, *run);
   return writeOutputs(
       options, traces, [&] { return drawPlot(*run, traceName(file), options.picture); },
-      [&] { return binsCsv(*run); }, overflowed ? kOverflow : 0);
+      [&] { return binsCsv(*run); }, status);
 }
 
 // The runs one after another, each read into a run of its own that goes
@@ -355,10 +368,7 @@ int drawMany(const Options& options) {
     if (!traces.back().read) {
       return cli::kTrouble;
     }
-    if (run->overflow().line != 0) {
-      cli::complain(kTool, overflowMessage(file, run->overflow()));
-      status = kOverflow;
-    }
+    status = std::max(status, judged(file, *run));
     runs.add(*run);
     names.push_back(traceName(file));
   }

@@ -197,6 +197,13 @@ std::vector<std::string> headline(const PlotRun& run, const ReportFigures& figur
                       fittedText(run.endTime(), 3) + ", beyond the report's simulation time.");
     }
   }
+  // The verdict every tool shares, where the lines above do not say it.
+  for (const RunFault& fault : run.watch().faults(figures)) {
+    if (fault.kind != FaultKind::overflow && fault.kind != FaultKind::noEnd) {
+      const bool asked = fault.message.ends_with('?');
+      lines.push_back("Spoilt run, no report of one run shows this: " + fault.message + (asked ? "" : "."));
+    }
+  }
   if (windowed(run)) {
     const TimeWindow& window = run.window();
     const std::string to =

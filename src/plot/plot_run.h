@@ -9,6 +9,7 @@
 #include "core/entity_list.h"
 #include "core/events.h"
 #include "core/run_state.h"
+#include "core/verdict.h"
 #include "plot/histogram.h"
 #include "plot/series.h"
 
@@ -48,6 +49,8 @@ class PlotRun {
     EntityId id = 0;
   };
   const Overflow& overflow() const noexcept { return overflow_; }
+  // What the verdict every tool shares needs of the lines applied.
+  const RunWatch& watch() const noexcept { return watch_; }
 
  private:
   RunState state_;
@@ -58,6 +61,7 @@ class PlotRun {
   bool ended_ = false;
   std::uint64_t lines_ = 0;
   Overflow overflow_;
+  RunWatch watch_;
 };
 
 // Inline, and into the reading loop itself as tracestat's own sink is: it
@@ -74,6 +78,11 @@ class PlotRun {
   }
   const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
   const auto record = static_cast<std::size_t>(outcome.record);
+  if (outcome.effect == Effect::full) {
+    watch_.overflow(lines_, outcome.record);
+  } else {
+    watch_.see(lines_, outcome, t, state_);
+  }
   switch (outcome.effect) {
     case Effect::left:
       durations_[record].add(outcome.stay);
