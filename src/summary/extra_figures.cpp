@@ -73,24 +73,8 @@ ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(
 }
 
 void ExtraRun::take(const EventOutcome& outcome, EntityId id, double t) {
-  // Each service point's queue is the record two before it.
   const bool queue = isQueue(outcome.record);
-  PointTally& point = points_[static_cast<unsigned>(queue ? outcome.record : outcome.record - 2)];
-  Joined* const joinedEnd = point.joined.begin() + point.joinedCount;
-  Joined* const joined =
-      std::find_if(point.joined.begin(), joinedEnd, [id](const Joined& j) { return j.id == id; });
-  if (queue) {
-    if (outcome.effect == Effect::entered) {
-      // A second joining before a release starts the entity's time anew;
-      // past the lists' capacity it goes untimed, as a list would refuse it.
-      if (joined != joinedEnd) {
-        joined->time = t;
-      } else if (point.joinedCount < point.joined.size()) {
-        *joinedEnd = {id, t};
-        ++point.joinedCount;
-      }
-      return;
-    }
+  if (queue && outcome.effect == Effect::left) {
     QueueTally& tally = queues_[static_cast<unsigned>(outcome.record)];
     tally.waits.add(outcome.stay);
     ++tally.left;
@@ -99,17 +83,55 @@ void ExtraRun::take(const EventOutcome& outcome, EntityId id, double t) {
     }
     return;
   }
-  if (outcome.effect != Effect::left) {
+  if (!queue && outcome.effect == Effect::entered) {
+    return;
+  }
+  // Each service point's queue is the record two before it.
+  PointTally& point = points_[static_cast<unsigned>(queue ? outcome.record : outcome.record - 2)];
+  const unsigned slot = point.joined.find(id);
+  if (queue) {
+    // A second joining before a release starts the entity's time anew.
+    point.joined.set(slot, id, t);
     return;
   }
   point.service.add(outcome.stay);
   ++point.released;
-  if (joined != joinedEnd) {
-    const double system = t - joined->time;
+  if (point.joined.holds(slot)) {
+    const double system = t - point.joined.timeAt(slot);
     point.system.add(system);
     point.systemSum += system;
     ++point.visits;
-    *joined = point.joined[--point.joinedCount];
+    point.joined.remove(slot);
+  }
+}
+
+void ExtraRun::Joined::set(unsigned slot, EntityId id, double t) {
+  if (!used_[slot]) {
+    // Past the lists' capacity an entity goes untimed, as a list would
+    // refuse it.
+    if (count_ == EntityList::kCapacity) {
+      return;
+    }
+    used_[slot] = true;
+    ids_[slot] = id;
+    ++count_;
+  }
+  times_[slot] = t;
+}
+
+void ExtraRun::Joined::remove(unsigned slot) {
+  used_[slot] = false;
+  --count_;
+  // Moves back each entry after the gap whose probe from its home would
+  // pass the gap, so that find still reaches it.
+  for (unsigned next = (slot + 1) & (kSlots - 1); used_[next]; next = (next + 1) & (kSlots - 1)) {
+    if (((next - home(ids_[next])) & (kSlots - 1)) >= ((next - slot) & (kSlots - 1))) {
+      ids_[slot] = ids_[next];
+      times_[slot] = times_[next];
+      used_[slot] = true;
+      used_[next] = false;
+      slot = next;
+    }
   }
 }
 

@@ -90,10 +90,36 @@ class ExtraRun {
   }
 
  private:
-  // An entity that joined a point's queue, until the point releases it.
-  struct Joined {
-    EntityId id;
-    double time;
+  // The entities that joined a point's queue, with when, until the point
+  // releases them: as many as a list holds, entities waiting or in service.
+  // Open addressing, so that finding one takes a probe or two however many
+  // wait, where the leave of each of millions of entities looks one up.
+  class Joined {
+   public:
+    // The slot holding id, or the empty slot where it would go.
+    unsigned find(EntityId id) const {
+      unsigned slot = home(id);
+      while (used_[slot] && ids_[slot] != id) {
+        slot = (slot + 1) & (kSlots - 1);
+      }
+      return slot;
+    }
+    bool holds(unsigned slot) const { return used_[slot]; }
+    double timeAt(unsigned slot) const { return times_[slot]; }
+    // Sets the time at slot, from find: a new entry where it was empty,
+    // unless the table is full.
+    void set(unsigned slot, EntityId id, double t);
+    void remove(unsigned slot);
+
+   private:
+    static constexpr unsigned kSlots = 64;
+    static_assert(kSlots >= 2 * EntityList::kCapacity && (kSlots & (kSlots - 1)) == 0);
+    static unsigned home(EntityId id) { return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 26; }
+
+    std::array<EntityId, kSlots> ids_{};
+    std::array<double, kSlots> times_{};
+    std::array<bool, kSlots> used_{};
+    int count_ = 0;
   };
   struct QueueTally {
     StayQuantiles waits;
@@ -106,9 +132,7 @@ class ExtraRun {
     StayQuantiles system;
     double systemSum = 0.0;
     std::uint64_t visits = 0;
-    // As many as a list holds: entities waiting or in service.
-    std::array<Joined, EntityList::kCapacity> joined{};
-    std::size_t joinedCount = 0;
+    Joined joined;
   };
 
   void take(const EventOutcome& outcome, EntityId id, double t);
