@@ -267,7 +267,11 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
       continue;
     }
     if (i < partnerKept.size() && partnerKept[i]) {
-      runs[written++] = std::move(runs[read]);
+      // Not onto itself: a moved-from run's further figures would be gone.
+      if (written != read) {
+        runs[written] = std::move(runs[read]);
+      }
+      ++written;
     } else {
       leftOut.push_back({group, names[i], "its pair in the other group gave no run"});
     }
