@@ -40,7 +40,7 @@ std::string textOf(const std::vector<Line>& lines, std::optional<double> end) {
 
 // A random run: entities join a queue, leave it for its service point and
 // are released; some seize without queueing, some are still inside at the
-// end, and ids come from a small pool, so that they are reused after
+// end, and ids come from a pool of 60, so that they are reused after
 // leaving. Times are whole or halves, so that stays tie.
 std::vector<Line> randomLines(std::mt19937& random, int steps) {
   std::uniform_int_distribution<int> choice(0, 9);
@@ -48,8 +48,13 @@ std::vector<Line> randomLines(std::mt19937& random, int steps) {
   std::vector<int> queued[2];
   std::vector<int> served[2];
   std::vector<int> free;
-  for (int id = 1; id <= 60; ++id) {
-    free.push_back(id);
+  // Ids spread wide, so that the table of those timed sees them collide.
+  std::uniform_int_distribution<int> anyId(1, 1000000);
+  while (free.size() < 60) {
+    const int id = anyId(random);
+    if (std::ranges::find(free, id) == free.end()) {
+      free.push_back(id);
+    }
   }
   double now = 0.0;
   for (int step = 0; step < steps; ++step) {
