@@ -60,7 +60,7 @@ void writeFigures(std::ostream& out, const SummaryRequest& request, const Figure
     out << ',' << field;
   }
   out << '\n';
-  const ReportFigures figures = reportFigures(RunState{});
+  const std::vector<Figure> figures = figureNames(request);
   for (std::size_t i = 0; i < figures.size(); ++i) {
     if (!request.shown[i]) {
       continue;

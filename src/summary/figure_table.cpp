@@ -35,7 +35,8 @@ FigureTable singleTable(const SummaryRequest& request) {
   }
   const std::vector<std::optional<double>> lags =
       request.batchMeans ? lag1Runs(request.runs) : std::vector<std::optional<double>>{};
-  for (const FigureSummary& s : summarizeRuns(request.runs, request.confidence, request.precision)) {
+  for (const FigureSummary& s :
+       summarizeRuns(request.runs, request.confidence, request.precision, request.figureCount())) {
     std::vector<Cell> row = {count(static_cast<double>(s.n)),
                              count(static_cast<double>(s.undefined)),
                              number(s.mean),
@@ -70,8 +71,10 @@ FigureTable comparisonTable(const SummaryRequest& request) {
     }
   }
   const std::vector<Difference> differences =
-      request.paired ? comparePairedRuns(request.runs, request.versus, request.confidence, request.precision)
-                     : compareRuns(request.runs, request.versus, request.confidence, request.precision);
+      request.paired ? comparePairedRuns(request.runs, request.versus, request.confidence, request.precision,
+                                         request.figureCount())
+                     : compareRuns(request.runs, request.versus, request.confidence, request.precision,
+                                   request.figureCount());
   for (const Difference& d : differences) {
     std::vector<Cell> row = {count(static_cast<double>(d.nA)),
                              number(d.meanA),

@@ -85,7 +85,7 @@ std::string jsonFigureValue(const Figure& figure) {
 
 void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
   out << "  \"figures\": [";
-  const ReportFigures figures = reportFigures(RunState{});
+  const std::vector<Figure> figures = figureNames(request);
   bool first = true;
   for (std::size_t i = 0; i < figures.size(); ++i) {
     if (!request.shown[i]) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
@@ -157,6 +159,16 @@ int main(int argc, char** argv) {
       ->type_name("K")
       ->check(CLI::Range(2, 1 << 20).description(""))
       ->excludes(app.get_option("--vs"));
+  bool extra = false;
+  app.add_flag("--extra", extra,
+               "give the further figures of traces after the report's: percentiles of the waits and the "
+               "service times, throughput and time in system (undefined for a run read from a report)");
+  std::vector<std::string> overLimits;
+  app.add_option("--wait-over", overLimits,
+                 "with --extra, give each queue's share of those that left who waited more than L")
+      ->type_name("L")
+      ->allow_extra_args(false)
+      ->needs(app.get_option("--extra"));
   bool keepSpoilt = false;
   app.add_flag("--keep-spoilt", keepSpoilt,
                "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
@@ -184,8 +196,31 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
+  tracestat::ExtraAsked extraAsked;
+  if (extra) {
+    if (windows.warmup || windows.batches > 0) {
+      cli::complain(kTool, "--extra is taken over whole runs: it cannot be given with --warmup or --batches");
+      return cli::kTrouble;
+    }
+    extraAsked.emplace();
+    for (const std::string& text : overLimits) {
+      double limit = 0.0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+      if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(limit)) {
+        cli::complain(kTool, "--wait-over: a limit is a finite number, not '" + text + "'");
+        return cli::kTrouble;
+      }
+      if (std::ranges::find(*extraAsked, text, &tracestat::WaitLimit::text) != extraAsked->end()) {
+        cli::complain(kTool, "--wait-over: " + text + " is given twice");
+        return cli::kTrouble;
+      }
+      extraAsked->push_back({text, limit});
+    }
+    request.extra = tracestat::extraFigures(*extraAsked);
+    request.shown.assign(request.figureCount(), true);
+  }
   if (!keys.empty()) {
-    const tracestat::ReportFigures figures = tracestat::reportFigures(tracestat::RunState{});
+    const std::vector<tracestat::Figure> figures = tracestat::figureNames(request);
     request.shown.assign(figures.size(), false);
     for (const std::string& key : keys) {
       const auto figure = std::ranges::find(figures, key, &tracestat::Figure::key);
@@ -227,7 +262,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const tracestat::FileToTell& file :
-       tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows)) {
+       tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows, extraAsked)) {
     status = std::max(status, complainOf(file));
   }
   const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);

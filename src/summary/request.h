@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "summary/extra_figures.h"
 
 namespace tracestat {
 
@@ -26,12 +27,18 @@ class RunFigures {
 
   // Figure i as reportFigures gave it, names and value.
   Figure figure(std::size_t i) const;
-  // Figure i as a double, counts included.
+  // Figure i as a double, counts included; past the report's, the further
+  // figure i - kReportFigures, undefined (nan) for a run that has none.
   double number(std::size_t i) const;
+
+  // The further figures' values, in extraFigures' order.
+  void setExtra(std::vector<double> values) { extra_ = std::move(values); }
 
  private:
   // A count's integer, or the bits of any other figure's double.
   std::array<std::uint64_t, kReportFigures> values_{};
+  // Empty without --extra, and for a run read from a report.
+  std::vector<double> extra_;
 };
 
 // One run that went into the summary: its file, as named on the command
@@ -72,6 +79,15 @@ struct BatchMeans {
   int wanted = 0;       // K
 };
 
+struct SummaryRequest;
+
+// Figure i of a run: the report's, or past them the further figure
+// i - kReportFigures of request.extra, its names kept there.
+Figure figureOf(const SummaryRequest& request, const RunFigures& figures, std::size_t i);
+
+// Every figure's names, the report's then request.extra's, in their order.
+std::vector<Figure> figureNames(const SummaryRequest& request);
+
 struct SummaryRequest {
   std::vector<SummaryRun> runs;     // the only group, or the first of two
   std::vector<SummaryRun> versus;   // the second group, compared with the first
@@ -82,8 +98,10 @@ struct SummaryRequest {
   double confidence = 0.95;         // each interval's, after any Bonferroni adjustment
   std::optional<Bonferroni> bonferroni;
   std::optional<Precision> precision;  // a half-width wanted
-  // The report's figures shown, by index, in the report's order: all of
-  // them unless --figures names some.
+  // With --extra, the further figures, given after the report's.
+  std::vector<ExtraFigure> extra;
+  // The figures shown, by index, the report's in its order then the further
+  // ones: all of them unless --figures names some.
   std::vector<bool> shown = std::vector<bool>(kReportFigures, true);
   bool perRun = false;  // the figures of every run too
   std::optional<double> warmup;
@@ -92,6 +110,9 @@ struct SummaryRequest {
   // then left empty; each gives a summary of its own.
   std::vector<std::pair<BatchMeans, std::vector<SummaryRun>>>
       batched;  // every run's figures are those from this time on
+
+  // The report's figures and the further ones.
+  std::size_t figureCount() const { return kReportFigures + extra.size(); }
 };
 
 // Calls visit(group, run, figure) for every figure of every run: the first
@@ -101,9 +122,9 @@ template <class Visit>
 void forEachRunFigure(const SummaryRequest& request, Visit visit) {
   const auto group = [&](const std::vector<SummaryRun>& runs, std::string_view name) {
     for (const SummaryRun& run : runs) {
-      for (std::size_t i = 0; i < kReportFigures; ++i) {
+      for (std::size_t i = 0; i < request.figureCount(); ++i) {
         if (request.shown[i]) {
-          visit(name, run, run.figures.figure(i));
+          visit(name, run, figureOf(request, run.figures, i));
         }
       }
     }

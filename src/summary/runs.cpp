@@ -24,6 +24,7 @@
 #include "cli/cli.h"
 #include "core/trace_reader.h"
 #include "core/verdict.h"
+#include "summary/extra_figures.h"
 #include "summary/report_reader.h"
 #include "summary/windows.h"
 
@@ -33,6 +34,11 @@ namespace {
 // The sink for readLines: its first line tells a report from a trace; a
 // trace goes down tracestat's own road by Trace, GuardedRun or WarmedRun,
 // guarded against an overflow, and says whether its end line came.
+// Whether Trace reads a whole run, guarded, with the verdict every tool
+// shares.
+template <class Trace>
+constexpr bool kGuarded = std::is_same_v<Trace, GuardedRun> || std::is_same_v<Trace, ExtraRun>;
+
 template <class Trace>
 class RunSink {
  public:
@@ -74,7 +80,7 @@ class RunSink {
       }
       return;
     }
-    if constexpr (!std::is_same_v<Trace, GuardedRun>) {
+    if constexpr (!kGuarded<Trace>) {
       trace_.finish();
       ended_ = trace_.ended();
     }
@@ -99,10 +105,14 @@ class RunSink {
       }
     } else {
       const ReportFigures figures = reportFigures(state);
-      if constexpr (std::is_same_v<Trace, GuardedRun>) {
+      if constexpr (kGuarded<Trace>) {
         take(reading, figures, firstFault(trace_.watch().faults(figures), figures));
+        if constexpr (std::is_same_v<Trace, ExtraRun>) {
+          reading.figures.setExtra(trace_.values());
+        }
       } else {
-        take(reading, figures, ended_ ? firstFault({}, figures) : "no end line, so its simulation time was never set");
+        take(reading, figures,
+             ended_ ? firstFault({}, figures) : "no end line, so its simulation time was never set");
       }
     }
   }
@@ -112,7 +122,8 @@ class RunSink {
 
   // The first of a trace's faults, the verdict every tool shares, or, for a
   // report or a window of a run, its figures' alone.
-  static std::optional<std::string> firstFault(const std::vector<RunFault>& faults, const ReportFigures& figures) {
+  static std::optional<std::string> firstFault(const std::vector<RunFault>& faults,
+                                               const ReportFigures& figures) {
     if (!faults.empty()) {
       return faults.front().message;
     }
@@ -256,7 +267,11 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
       continue;
     }
     if (i < partnerKept.size() && partnerKept[i]) {
-      runs[written++] = std::move(runs[read]);
+      // Not onto itself: a moved-from run's further figures would be gone.
+      if (written != read) {
+        runs[written] = std::move(runs[read]);
+      }
+      ++written;
     } else {
       leftOut.push_back({group, names[i], "its pair in the other group gave no run"});
     }
@@ -267,7 +282,7 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 
 }  // namespace
 
-RunReading readRun(int fd, const Windows& windows) {
+RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
   RunState state;
   if (windows.batches > 0) {
     return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
@@ -275,11 +290,15 @@ RunReading readRun(int fd, const Windows& windows) {
   if (windows.warmup) {
     return readWith(fd, state, WarmedRun(state, *windows.warmup), true);
   }
+  if (extra) {
+    return readWith(fd, state, ExtraRun(state, *extra), false);
+  }
   return readWith(fd, state, GuardedRun(state), false);
 }
 
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
-              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows) {
+              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows,
+              const ExtraAsked& extra) {
   InFilesOrder order(take);
   DescriptorGate gate;
   std::atomic<std::size_t> next = 0;
@@ -293,7 +312,7 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
         order.hand(i, std::move(reading));
         continue;
       }
-      RunReading reading = readRun(fd, windows);
+      RunReading reading = readRun(fd, windows, extra);
       gate.close(fd);
       order.hand(i, std::move(reading));
     }
@@ -364,7 +383,7 @@ std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
 
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
-                                   SummaryRequest& request, const Windows& windows) {
+                                   SummaryRequest& request, const Windows& windows, const ExtraAsked& extra) {
   request.compare = !versus.empty();
   request.named = files.size() + versus.size();
   std::vector<FileToTell> told;
@@ -398,7 +417,7 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
             told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
           }
         },
-        windows);
+        windows, extra);
     return kept;
   };
   const std::vector<bool> keptA = group(files, request.runs, "a");

@@ -46,11 +46,15 @@ struct Windows {
   int batches = 0;  // K: each trace's time from the warm-up on cut into K to 2 K batches
 };
 
+// With --extra, the further figures asked for, by their limits; a trace's
+// run then carries them (a report's has none). Not with windows.
+using ExtraAsked = std::optional<std::vector<WaitLimit>>;
+
 // Reads the file open on fd to its end: a report, line by line against the
 // layout printReport writes, or a trace on the reading road, exactly as
 // tracestat reads it, in constant memory, within windows. A trace without a
 // single event line is taken for no trace at all.
-RunReading readRun(int fd, const Windows& windows = {});
+RunReading readRun(int fd, const Windows& windows = {}, const ExtraAsked& extra = std::nullopt);
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
 // one thread a file, fewer where the process runs out of descriptors, and
@@ -58,7 +62,8 @@ RunReading readRun(int fd, const Windows& windows = {});
 // time, from whichever thread read it: a reading waits only for those
 // before it, so that no more readings than those waiting are kept at once.
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
-              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows = {});
+              const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows = {},
+              const ExtraAsked& extra = std::nullopt);
 
 // The processors this process may run on: how many files to read at once
 // unless told.
@@ -95,6 +100,7 @@ struct FileToTell {
 // of, in the order named, the first group's first.
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
-                                   SummaryRequest& request, const Windows& windows = {});
+                                   SummaryRequest& request, const Windows& windows = {},
+                                   const ExtraAsked& extra = std::nullopt);
 
 }  // namespace tracestat

@@ -310,27 +310,29 @@ std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs) {
 }
 
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
-                                         std::optional<Precision> precision) {
+                                         std::optional<Precision> precision, std::size_t figures) {
   std::vector<FigureSummary> summaries;
-  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+  for (std::size_t figure = 0; figure < figures; ++figure) {
     summaries.push_back(summarize(figureValues(runs, figure), confidence, precision));
   }
   return summaries;
 }
 
 std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
-                                    double confidence, std::optional<Precision> precision) {
+                                    double confidence, std::optional<Precision> precision,
+                                    std::size_t figures) {
   std::vector<Difference> differences;
-  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+  for (std::size_t figure = 0; figure < figures; ++figure) {
     differences.push_back(compare(figureValues(a, figure), figureValues(b, figure), confidence, precision));
   }
   return differences;
 }
 
 std::vector<Difference> comparePairedRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
-                                          double confidence, std::optional<Precision> precision) {
+                                          double confidence, std::optional<Precision> precision,
+                                          std::size_t figures) {
   std::vector<Difference> differences;
-  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+  for (std::size_t figure = 0; figure < figures; ++figure) {
     differences.push_back(
         comparePaired(figureValues(a, figure), figureValues(b, figure), confidence, precision));
   }

@@ -77,18 +77,22 @@ std::optional<double> lag1Autocorrelation(std::span<const double> values);
 // The lag-1 autocorrelation of every figure over the runs in their order.
 std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs);
 
-// Every figure of the report over the runs, in the report's order.
+// Every figure of the report over the runs, in the report's order, and
+// the further ones after them up to figures in all (RunFigures::number).
 std::vector<FigureSummary> summarizeRuns(std::span<const SummaryRun> runs, double confidence,
-                                         std::optional<Precision> precision = std::nullopt);
+                                         std::optional<Precision> precision = std::nullopt,
+                                         std::size_t figures = kReportFigures);
 
-// Every figure of the report compared between two groups of runs.
+// Every figure, up to figures, compared between two groups of runs.
 std::vector<Difference> compareRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
-                                    double confidence, std::optional<Precision> precision = std::nullopt);
+                                    double confidence, std::optional<Precision> precision = std::nullopt,
+                                    std::size_t figures = kReportFigures);
 
-// Every figure of the report compared between two groups of runs paired in
-// their order, which have as many runs.
+// Every figure, up to figures, compared between two groups of runs paired
+// in their order, which have as many runs.
 std::vector<Difference> comparePairedRuns(std::span<const SummaryRun> a, std::span<const SummaryRun> b,
                                           double confidence,
-                                          std::optional<Precision> precision = std::nullopt);
+                                          std::optional<Precision> precision = std::nullopt,
+                                          std::size_t figures = kReportFigures);
 
 }  // namespace tracestat

@@ -119,7 +119,7 @@ std::string lagWarning(const SummaryRequest& request, const FigureTable& table) 
     return {};
   }
   const auto field = static_cast<std::size_t>(std::ranges::find(table.fields, "lag1") - table.fields.begin());
-  const ReportFigures figures = reportFigures(RunState{});
+  const std::vector<Figure> figures = figureNames(request);
   std::string large;
   for (std::size_t i = 0; i < figures.size(); ++i) {
     const Cell& cell = table.rows[i][field];
@@ -136,7 +136,7 @@ std::string lagWarning(const SummaryRequest& request, const FigureTable& table) 
 }
 
 void writeFigures(std::ostream& out, const SummaryRequest& request, const FigureTable& table) {
-  const ReportFigures figures = reportFigures(RunState{});
+  const std::vector<Figure> figures = figureNames(request);
   TextTable text(1);
   std::vector<std::string> header = {""};
   for (const std::string_view field : table.fields) {
@@ -147,15 +147,21 @@ void writeFigures(std::ostream& out, const SummaryRequest& request, const Figure
   text.addRow(std::move(header));
   bool undefinedSeen = false;
   std::string_view record = "";
+  bool further = false;
   for (std::size_t i = 0; i < figures.size(); ++i) {
     if (!request.shown[i]) {
       continue;
     }
-    if (figures[i].record != record) {
+    // The further figures come after the report's, under headings of their
+    // own, since the report's blocks' headings are the report's words.
+    if (figures[i].record != record || (i >= kReportFigures) != further) {
       record = figures[i].record;
+      further = i >= kReportFigures;
       const auto block = std::ranges::find(kRecordInfo, record, &RecordInfo::key);
       text.addPlain("");
-      text.addPlain(std::string(record) + ": " + blockHeading(static_cast<int>(block - kRecordInfo.begin())));
+      text.addPlain(std::string(record) + ": " +
+                    (further ? std::string(block->words) + ", further figures"
+                             : blockHeading(static_cast<int>(block - kRecordInfo.begin()))));
     }
     std::vector<std::string> cells = {std::string(figures[i].name)};
     for (std::size_t field = 0; field < table.fields.size(); ++field) {

@@ -1,0 +1,157 @@
+// The further figures: their names, and what a run's events give of them.
+
+#include "summary/extra_figures.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace tracestat {
+namespace {
+
+struct Percentile {
+  double p;
+  std::string_view name;   // "p50"
+  std::string_view words;  // "median"
+};
+
+inline constexpr std::array<Percentile, 4> kPercentiles = {{
+    {0.50, "p50", "median"},
+    {0.90, "p90", "90th percentile"},
+    {0.95, "p95", "95th percentile"},
+    {0.99, "p99", "99th percentile"},
+}};
+
+constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+
+double ratio(double count, double of) { return of > 0.0 ? count / of : kUndefined; }
+
+void percentiles(std::vector<double>& values, const StayQuantiles& stays) {
+  for (const Percentile& percentile : kPercentiles) {
+    values.push_back(stays.quantile(percentile.p).value_or(kUndefined));
+  }
+}
+
+}  // namespace
+
+std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits) {
+  std::vector<ExtraFigure> figures;
+  for (int record = 0; record < kRecords; ++record) {
+    const std::string key(kRecordInfo[static_cast<unsigned>(record)].key);
+    const auto add = [&](std::string name, std::string label, bool isCount = false) {
+      figures.push_back({key, std::move(name), std::move(label), isCount});
+    };
+    const auto addPercentiles = [&](std::string_view what, std::string_view of) {
+      for (const Percentile& percentile : kPercentiles) {
+        add(std::string(what) + "_" + std::string(percentile.name),
+            std::string(percentile.words) + " of the " + std::string(of));
+      }
+    };
+    if (isQueue(record)) {
+      addPercentiles("wait", "waits of those that left");
+      for (const WaitLimit& limit : limits) {
+        add("wait_over_" + limit.text, "share of those that left who waited over " + limit.text);
+      }
+    } else {
+      addPercentiles("service", "service times");
+      add("throughput", "throughput, releases per unit of simulation time");
+      add("system_mean", "mean time in system, from joining the queue to release");
+      addPercentiles("system", "times in system");
+      add("system_visits", "visits timed in system", true);
+    }
+  }
+  return figures;
+}
+
+ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(&state) {
+  for (const WaitLimit& limit : limits) {
+    limits_.push_back(limit.value);
+  }
+  for (QueueTally& queue : queues_) {
+    queue.over.assign(limits_.size(), 0);
+  }
+}
+
+void ExtraRun::take(const EventOutcome& outcome, EntityId id, double t) {
+  const bool queue = isQueue(outcome.record);
+  if (queue && outcome.effect == Effect::left) {
+    QueueTally& tally = queues_[static_cast<unsigned>(outcome.record)];
+    tally.waits.add(outcome.stay);
+    ++tally.left;
+    for (std::size_t i = 0; i < limits_.size(); ++i) {
+      tally.over[i] += outcome.stay > limits_[i] ? 1 : 0;
+    }
+    return;
+  }
+  if (!queue && outcome.effect == Effect::entered) {
+    return;
+  }
+  // Each service point's queue is the record two before it.
+  PointTally& point = points_[static_cast<unsigned>(queue ? outcome.record : outcome.record - 2)];
+  const unsigned slot = point.joined.find(id);
+  if (queue) {
+    // A second joining before a release starts the entity's time anew.
+    point.joined.set(slot, id, t);
+    return;
+  }
+  point.service.add(outcome.stay);
+  ++point.released;
+  if (point.joined.holds(slot)) {
+    const double system = t - point.joined.timeAt(slot);
+    point.system.add(system);
+    point.systemSum += system;
+    ++point.visits;
+    point.joined.remove(slot);
+  }
+}
+
+void ExtraRun::Joined::set(unsigned slot, EntityId id, double t) {
+  if (!used_[slot]) {
+    // Past the lists' capacity an entity goes untimed, as a list would
+    // refuse it.
+    if (count_ == EntityList::kCapacity) {
+      return;
+    }
+    used_[slot] = true;
+    ids_[slot] = id;
+    ++count_;
+  }
+  times_[slot] = t;
+}
+
+void ExtraRun::Joined::remove(unsigned slot) {
+  used_[slot] = false;
+  --count_;
+  // Moves back each entry after the gap whose probe from its home would
+  // pass the gap, so that find still reaches it.
+  for (unsigned next = (slot + 1) & (kSlots - 1); used_[next]; next = (next + 1) & (kSlots - 1)) {
+    if (((next - home(ids_[next])) & (kSlots - 1)) >= ((next - slot) & (kSlots - 1))) {
+      ids_[slot] = ids_[next];
+      times_[slot] = times_[next];
+      used_[slot] = true;
+      used_[next] = false;
+      slot = next;
+    }
+  }
+}
+
+std::vector<double> ExtraRun::values() const {
+  std::vector<double> values;
+  for (const QueueTally& queue : queues_) {
+    percentiles(values, queue.waits);
+    for (const std::uint64_t over : queue.over) {
+      values.push_back(ratio(static_cast<double>(over), static_cast<double>(queue.left)));
+    }
+  }
+  for (const PointTally& point : points_) {
+    percentiles(values, point.service);
+    values.push_back(state_->simTime != 0.0 ? static_cast<double>(point.released) / state_->simTime
+                                            : kUndefined);
+    values.push_back(ratio(point.systemSum, static_cast<double>(point.visits)));
+    percentiles(values, point.system);
+    values.push_back(static_cast<double>(point.visits));
+  }
+  return values;
+}
+
+}  // namespace tracestat
