@@ -70,7 +70,8 @@ int complainOf(const tracestat::FileToTell& file) {
     return cli::kTrouble;
   }
   if (reading.outcome == Outcome::readError) {
-    cli::complain(kTool, cli::cannotRead(file.file, reading.error));
+    cli::complain(kTool, reading.problem.empty() ? cli::cannotRead(file.file, reading.error)
+                                                 : cli::cannotRead(file.file, reading.problem));
     return cli::kTrouble;
   }
   if (reading.outcome == Outcome::uncut) {

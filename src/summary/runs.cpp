@@ -195,12 +195,14 @@ class DescriptorGate {
     }
   }
 
-  void close(int fd) {
-    cli::closeInput(fd);
+  // Closes fd; why a compressed file was corrupt or cut short, or nothing.
+  std::string close(int fd) {
+    std::string fault = cli::closeInput(fd);
     const std::scoped_lock lock(mutex_);
     --holders_;
     ++closes_;
     changed_.notify_all();
+    return fault;
   }
 
  private:
@@ -243,7 +245,8 @@ std::string leftOutReason(const RunReading& reading) {
     case RunReading::Outcome::openError:
       return std::string("could not be opened: ") + std::strerror(reading.error);
     case RunReading::Outcome::readError:
-      return std::string("could not be read: ") + std::strerror(reading.error);
+      return "could not be read: " +
+             (reading.problem.empty() ? std::string(std::strerror(reading.error)) : reading.problem);
     case RunReading::Outcome::run:
     case RunReading::Outcome::spoilt:
     case RunReading::Outcome::overflow:
@@ -313,7 +316,12 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
         continue;
       }
       RunReading reading = readRun(fd, windows, extra);
-      gate.close(fd);
+      if (std::string fault = gate.close(fd); !fault.empty()) {
+        // Whatever was read of a corrupt compressed file is no run.
+        reading = RunReading{};
+        reading.outcome = RunReading::Outcome::readError;
+        reading.problem = std::move(fault);
+      }
       order.hand(i, std::move(reading));
     }
   };

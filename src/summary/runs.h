@@ -35,8 +35,8 @@ struct RunReading {
   std::vector<RunFigures> batches;
   double batchLength = 0.0;
   std::uint64_t line = 0;  // overflow
-  std::string problem;     // spoilt, overflow and notARun: why the file gives no run, for a message
-  int error = 0;           // readError and openError
+  std::string problem;  // spoilt, overflow, notARun, and a readError of compressed data: why, for a message
+  int error = 0;        // readError and openError
 };
 
 // The part of each run the summary takes: the whole run, or with warmup
