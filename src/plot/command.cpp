@@ -102,8 +102,9 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
       "the entities in each waiting queue and the busy channels of each service point over simulation time, "
       "and histograms of the waiting and service times, with the report's figures. Given many traces of one "
       "model, it draws them together to show where their warm-up ends (Welch's procedure).\n"
-      "Exit status: 0 drawn, 1 the trace overflows an entity list "
-      "(\"Greska dodaj id\"; the picture shows the run before that line), "
+      "Exit status: 0 drawn, 1 a spoilt run, drawn all the same: the trace overflows an entity list "
+      "(\"Greska dodaj id\"; the picture shows the run before that line), or no report of one run can "
+      "describe it (said on standard error and across the picture), "
       "2 a wrong option or a file that cannot be read or written.");
   cli::setUp(app, kTool);
   Options options;
