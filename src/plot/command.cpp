@@ -133,7 +133,9 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
                  "draw a labelled line at VALUE on RECORD's panel (queue_uni, queue_pak, resource_uni, "
                  "resource_pak), such as a target; may be given again")
       ->type_name("RECORD=VALUE")
-      ->check(aReference());
+      ->check(aReference())
+      // One value each time, or the traces after it would be taken for more.
+      ->allow_extra_args(false);
   std::size_t window = 0;
   app.add_option("--warmup", options.picture.warmup,
                  "draw a line at time T0 on every count panel, where the warm-up ends (one run: the stretch "
