@@ -62,6 +62,18 @@ CLI::Validator aTime() {
       "", "time");
 }
 
+// --window W: a whole number, at least 1.
+CLI::Validator aWholeNumber() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        std::size_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool good = error == std::errc() && end == text.data() + text.size() && value > 0;
+        return good ? std::string() : "must be a whole number greater than 0, not '" + text + "'";
+      },
+      "", "whole");
+}
+
 // --ref RECORD=VALUE: a record's key, and a finite number.
 std::optional<Reference> referenceOf(std::string_view text) {
   const std::size_t equals = text.find('=');
@@ -134,7 +146,9 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
                  "draw a labelled line at VALUE on RECORD's panel (queue_uni, queue_pak, resource_uni, "
                  "resource_pak), such as a target; may be given again")
       ->type_name("RECORD=VALUE")
-      ->check(aReference());
+      ->check(aReference())
+      // One value each time, or the traces after it would be taken for more.
+      ->allow_extra_args(false);
   std::size_t window = 0;
   app.add_option("--warmup", options.picture.warmup,
                  "draw a line at time T0 on every count panel, where the warm-up ends (one run: the stretch "
@@ -145,7 +159,7 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
                  "many runs: average each bin with the W bins on either side (default: a fortieth of the "
                  "bins, at least 1; at most a quarter of them)")
       ->type_name("W")
-      ->check(CLI::PositiveNumber.description(""));
+      ->check(aWholeNumber());
   app.add_flag("--full-scale", options.picture.fullScale,
                "let a queue's count axis reach its longest, not the level the queue stays below for 99 % of "
                "the time");

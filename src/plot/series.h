@@ -104,7 +104,7 @@ class StepSeries {
   // The count holds its value up to t (taken as change takes it).
   void holdUntil(double t);
 
-  // The count as the latest change left it, or the window's end.
+  // The count as the latest change the window took left it.
   int value() const noexcept { return value_; }
   // The latest time, or the window's end when the run went beyond it.
   double now() const noexcept { return from_ + now_; }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,11 +127,14 @@ struct Drawn {
   std::vector<double> counts;
 };
 Drawn drawnSteps(const std::string& svg, double timeTop, double topTick) {
-  std::smatch axis;
-  std::regex_search(svg, axis,
-                    std::regex("<line x1=\"72\\.0\" y1=\"([0-9.]+)\" x2=\"72\\.0\" y2=\"([0-9.]+)\""));
-  const double top = std::stod(axis[1]);
-  const double bottom = std::stod(axis[2]);
+  // The count axis: the first line from x 72 to x 72.
+  const std::string start = "<line x1=\"72.0\" y1=\"";
+  std::size_t axis = svg.find(start);
+  while (svg.compare(svg.find("x2=", axis), 10, "x2=\"72.0\" ") != 0) {
+    axis = svg.find(start, axis + 1);
+  }
+  const double top = std::stod(svg.substr(axis + start.size()));
+  const double bottom = std::stod(svg.substr(svg.find("y2=\"", axis) + 4));
   const std::string path = pathOf(svg, kUniversalSteps);
   Drawn drawn;
   for (std::size_t at = path.find_first_of("HV"); at != std::string::npos;
