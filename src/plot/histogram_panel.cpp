@@ -113,13 +113,17 @@ void drawHistogramPanel(SvgWriter& svg, const HistogramPanel& panel) {
   svg.text(panel.left + kZeroSlot / 2, frame.bottom() + 17, "=0",
            "text-anchor=\"middle\" font-size=\"11\" " + fill(kQuiet));
 
+  // Each mark's label a line lower than the one before, so that marks close
+  // together keep their labels apart.
+  double labelTop = frame.top + 9;
   for (const HistogramMark& mark : panel.marks) {
     if (!(mark.value >= 0 && mark.value <= view.axisEnd)) {
       continue;
     }
     const double x = frame.x(mark.value);
     svg.line(x, frame.top, x, frame.bottom(), stroke(colour, mark.dash));
-    svg.text(x + 3, frame.top + 9, mark.label, "font-size=\"10\" " + fill(colour));
+    svg.text(x + 3, labelTop, mark.label, "font-size=\"10\" " + fill(colour));
+    labelTop += 10;
   }
   const std::string barLook = fill(colour, "stroke=\"#FFFFFF\" stroke-width=\"0.5\"");
   for (std::size_t bar = 0; bar < view.bars.size(); ++bar) {

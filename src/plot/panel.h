@@ -38,6 +38,8 @@ inline constexpr std::string_view kQuiet = "#666666";  // notes beside the curve
 
 // The strokes every picture draws alike, as attributes.
 inline constexpr std::string_view kRunMeanDash = "stroke-dasharray=\"7 4\"";
+// A percentile's mark in a histogram, dotted apart from the mean's dashes.
+inline constexpr std::string_view kPercentileDash = "stroke-dasharray=\"2 3\"";
 inline constexpr std::string_view kChannelDash = "stroke-dasharray=\"2 3\"";
 
 // A stroke of colour, with what else the attributes say.

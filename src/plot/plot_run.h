@@ -9,6 +9,7 @@
 #include "core/entity_list.h"
 #include "core/events.h"
 #include "core/run_state.h"
+#include "core/stay_quantiles.h"
 #include "core/verdict.h"
 #include "plot/histogram.h"
 #include "plot/series.h"
@@ -35,6 +36,9 @@ class PlotRun {
   const RunState& state() const noexcept { return state_; }
   const StepSeries& series(int record) const { return series_[static_cast<std::size_t>(record)]; }
   const Histogram& durations(int record) const { return durations_[static_cast<std::size_t>(record)]; }
+  // The percentiles of the same durations, as tracestat-summary's --extra
+  // gives them, so that a picture and a summary agree.
+  const StayQuantiles& quantiles(int record) const { return quantiles_[static_cast<std::size_t>(record)]; }
   const TimeWindow& window() const noexcept { return window_; }
   // The latest time of an event, where the pictures end. Times that are
   // earlier than an earlier event's, or not finite, do not move it.
@@ -57,6 +61,7 @@ class PlotRun {
   TimeWindow window_;
   std::array<StepSeries, kRecords> series_;
   std::array<Histogram, kRecords> durations_;
+  std::array<StayQuantiles, kRecords> quantiles_;
   double now_ = 0.0;
   bool ended_ = false;
   std::uint64_t lines_ = 0;
@@ -86,6 +91,7 @@ class PlotRun {
   switch (outcome.effect) {
     case Effect::left:
       durations_[record].add(outcome.stay);
+      quantiles_[record].add(outcome.stay);
       // The list gave one entity, as it takes one on entering: the series'
       // count is the record's, kept without looking the record up.
       series_[record].change(now_, series_[record].value() - 1);

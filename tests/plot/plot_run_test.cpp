@@ -87,6 +87,23 @@ TEST(PlotRun, TakesTheStaysTheLeavesAddToTotalTime) {
   EXPECT_EQ(bucketOf(run.durations(3), 1.5), 2u);
 }
 
+TEST(PlotRun, TakesThePercentilesOfTheSameStays) {
+  const PlotRun run = plotOf(kWorked);
+  // Nearest rank over the universal queue's waits 0, 0, 1, 2.5; the smallest
+  // and the largest are exact, as is 0.
+  const tracestat::StayQuantiles& waits = run.quantiles(0);
+  EXPECT_EQ(waits.count(), 4u);
+  EXPECT_EQ(waits.quantile(0.5), 0.0);
+  // Inside the range, within the sketch's 1/128 of the value.
+  EXPECT_NEAR(*waits.quantile(0.75), 1.0, 1.0 / 128);
+  EXPECT_EQ(waits.quantile(0.9), 2.5);
+  // The packet service point's two stays of 1.5.
+  EXPECT_EQ(run.quantiles(3).quantile(0.5), 1.5);
+  EXPECT_EQ(run.quantiles(3).quantile(0.95), 1.5);
+  // The picture marks them where the histogram's axis reaches.
+  EXPECT_NE(tracestat::drawPlot(run, "trace").find(">p90<"), std::string::npos);
+}
+
 TEST(PlotRun, ALeaveOfAnEntityThatIsNotInsideChangesNothing) {
   const PlotRun run = plotOf("usal_pak,1,1\nizsal_pak,7,2\nvsim,0,3\n");
   EXPECT_EQ(run.durations(3).total(), 0u);
