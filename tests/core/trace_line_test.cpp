@@ -126,6 +126,9 @@ TEST_P(ReadUsualLineTest, BytesAroundTheTextChangeNothing) {
       {"ured_uni,1,", false},    // no time digits
       {"ured_uni,1,2x", false},  // something after the time
       {"ured_uni,1,.", false},   // a point alone
+      {",1", false},             // shorter than an exponent: the padding before it is looked at
+      {"1", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     const TraceLine expected = splitTraceLine(c.text);

@@ -138,10 +138,12 @@ struct RegisterReadings<LineScan::avx2> {
     std::size_t timeSize = size - c2 - 1;
     __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
     // The exponent's sign; its e was seen by the caller, and a time too short
-    // to hold all four leaves too few characters for a mantissa below.
+    // to hold all four leaves too few characters for a mantissa below. A
+    // text shorter than that looks into the padding before it, as the
+    // caller's test does, through a signed index.
     bool negative = false;
     if constexpr (kScaled) {
-      const auto sign = static_cast<unsigned char>(p[size - 3]);
+      const auto sign = static_cast<unsigned char>(p[static_cast<std::ptrdiff_t>(size) - 3]);
       std::uint16_t exponentDigits;
       std::memcpy(&exponentDigits, p + size - 2, sizeof exponentDigits);
       if (((sign - unsigned{'+'}) & ~2U) != 0 || idDigits > 8) {
