@@ -190,8 +190,30 @@ template <bool kUnlessFull, typename Result>
   return detail::applyTo<true, EventOutcome>(state, event, id, t);
 }
 
+// The record and the enter or leave come from the event's number, not from
+// a jump to one of nine arms: a trace's events follow no pattern a jump's
+// target is guessed by, and the two two-way branches here, the leave's and
+// the queue's, cost less time than the jump on traces of 10M events (about
+// 5 to 7%), though they take a few more instructions a line. The record is
+// picked by compares, in recordAt's order, which become selects, not by
+// recordAt's switch, which may become a jump again.
 [[gnu::always_inline]] inline bool applyEventIfRoom(RunState& state, Event event, EntityId id, double t) {
-  return detail::applyTo<true, bool>(state, event, id, t);
+  if (event >= Event::vsim) {
+    return detail::applyTo<true, bool>(state, event, id, t);
+  }
+  const int record = recordOf(event);
+  ElementStats& stats = record < 2
+                            ? (record == 0 ? static_cast<ElementStats&>(state.queueUni) : state.queuePak)
+                            : (record == 2 ? state.resourceUni : state.resourcePak);
+  if (isEnter(event)) {
+    return detail::enterInto<true, bool>(stats, record, id, t);
+  }
+  // The queues come first among the records: a compare, not a load of isQueue.
+  static_assert(isQueue(0) && isQueue(1) && !isQueue(2) && !isQueue(3));
+  if (stats.leave(id, t) == 0.0 && record < 2) {
+    ++static_cast<QueueStats&>(stats).zeroEntries;
+  }
+  return true;
 }
 
 }  // namespace tracestat

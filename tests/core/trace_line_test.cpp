@@ -126,6 +126,9 @@ TEST_P(ReadUsualLineTest, BytesAroundTheTextChangeNothing) {
       {"ured_uni,1,", false},    // no time digits
       {"ured_uni,1,2x", false},  // something after the time
       {"ured_uni,1,.", false},   // a point alone
+      {",1", false},             // shorter than an exponent: the padding before it is looked at
+      {"1", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     const TraceLine expected = splitTraceLine(c.text);
@@ -174,6 +177,76 @@ TEST_P(ReadUsualLineTest, TimesAroundTheLongSizesAreReadAsTheSplitReadsThem) {
         }
       }
     }
+  }
+}
+
+// Exponents at the edges of the forms the readings take at once (a sign and
+// two digits after an e or E, as %g writes them) and of those they leave to
+// the general conversion, with identifiers on either side of the register's
+// room, at the end of a line with LF and with CRLF: each is read as the
+// general split reads it, and every exponent of at most four digits is taken.
+TEST_P(ReadUsualLineTest, ExponentsAtTheEdgesAreReadAsTheSplitReadsThem) {
+  struct Case {
+    std::string_view time;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"1.5e+00", true},
+      {"1.23457e-05", true},
+      {"9.99999E+10", true},
+      {"1e+06", true},
+      {"2.5e-300", true},
+      {"1.79769e+308", true},
+      {"4.94066e-324", true},
+      {"1.5e+1000", true},
+      {"1.5e0006", true},
+      {"1.5e06", true},
+      {"1.5e6", true},
+      {"1.5E-7", true},
+      {"123456789012345e+05", true},
+      {"1234567890123456e-05", true},
+      {".5e+05", true},
+      {"5.e-05", true},
+      {"1.5e+10000", false},
+      {"1.5e", false},
+      {"1.5e+", false},
+      {"1.5e+-5", false},
+      {"1.5e+0x", false},
+      {"1.5e*05", false},
+      {"1.5e,05", false},
+      {"e+05", false},
+      {"1.5e+5.", false},
+      {"1.5x+05", false},
+  };
+  for (const std::string_view lineEnd : {"\n", "\r\n"}) {
+    std::string trace;
+    for (const Case& c : cases) {
+      for (const std::string_view id : {"7", "12345678", "123456789"}) {
+        trace += "usal_uni,";
+        trace += id;
+        trace += ',';
+        trace += c.time;
+        trace += lineEnd;
+      }
+    }
+    const testing_support::MemoryInput in(trace);
+    std::size_t index = 0;
+    readLines(
+        in.fd(),
+        [&](const LineText& text, auto scan) {
+          const Case& c = cases[index++ / 3];
+          const TraceLine expected = splitTraceLine(text.text);
+          TraceLine line;
+          ASSERT_EQ(readUsualLine<decltype(scan)::value>(text, line), c.taken) << text.text;
+          if (c.taken) {
+            EXPECT_EQ(line.id, expected.id) << text.text;
+            EXPECT_EQ(line.time, expected.time) << text.text;
+            EXPECT_EQ(line.idText, expected.idText) << text.text;
+            EXPECT_EQ(line.timeText, expected.timeText) << text.text;
+          }
+        },
+        GetParam());
+    EXPECT_EQ(index, std::size(cases) * 3);
   }
 }
 

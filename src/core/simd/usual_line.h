@@ -66,6 +66,12 @@ inline constexpr std::array<std::uint8_t, 32> kLastBytes = [] {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + count));
 }
 
+// The 16 bytes of which the last count and bytes 6 and 7 are ones; count
+// <= 8: the identifier's and the exponent's places in kScaled's low half.
+[[gnu::always_inline]] inline __m128i exponentAndLastBytes(std::size_t count) {
+  return _mm_or_si128(lastBytes(count), _mm_set_epi64x(0, 0xFFFF000000000000));
+}
+
 // For the identifier's digits, the characters before a time's last 16
 // and the place of a point among those, the byte shuffle of the low half in
 // longTimeInOneRegister: the identifier right-aligned in bytes 0 to 7,
@@ -118,29 +124,33 @@ struct RegisterReadings<LineScan::avx2> {
   // its point (if any) dropped in the high half, everything before them made
   // zero; kScaled reads a time whose fourth character from the end is e or E
   // and that ends in an exponent of a sign and two digits (1.5e+06), as %g
-  // and %e write them, and takes the mantissa before it. All bytes at most 9
-  // after '0' is taken off shows that both fields are plain digits;
-  // multiply-adds then form the numbers. Returns false, leaving line as it
-  // was, for any other shape, which the other readings then take.
+  // and %e write them, and takes the mantissa before it, with an identifier
+  // of at most 8 digits: the exponent's digits go into the low half's bytes
+  // 6 and 7, in front of the identifier, so that the digit check and the
+  // multiply-adds take them with the fields'. All bytes at most 9 after '0'
+  // is taken off shows that the fields are plain digits; multiply-adds then
+  // form the numbers. Returns false, leaving line as it was, for any other
+  // shape, which the other readings then take.
   template <bool kScaled>
   static bool inOneRegister(const char* p, std::size_t size, std::size_t c1, std::size_t c2,
                             TraceLine& line) noexcept {
     const std::size_t idDigits = c2 - c1 - 1;
     std::size_t timeSize = size - c2 - 1;
-    // The mantissa before an exponent is read as any other time.
-    int exponent = 0;
+    __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
+    // The exponent's sign; its e was seen by the caller, and a time too short
+    // to hold all four leaves too few characters for a mantissa below. A
+    // text shorter than that looks into the padding before it, as the
+    // caller's test does, through a signed index.
+    bool negative = false;
     if constexpr (kScaled) {
-      // The four bytes e, sign, digit, digit in one word: the digits less '0'
-      // are at most 9 when neither they nor they plus 118 reach a top bit.
-      std::uint32_t tail;
-      std::memcpy(&tail, p + size - 4, sizeof tail);
-      const std::uint32_t digits = (tail >> 16) - 0x3030;
-      const std::uint32_t sign = (tail >> 8) & 0xFF;
-      if (timeSize <= 4 || ((sign - '+') & ~2U) != 0 || ((digits | (digits + 0x7676)) & 0x8080) != 0) {
+      const auto sign = static_cast<unsigned char>(p[static_cast<std::ptrdiff_t>(size) - 3]);
+      std::uint16_t exponentDigits;
+      std::memcpy(&exponentDigits, p + size - 2, sizeof exponentDigits);
+      if (((sign - unsigned{'+'}) & ~2U) != 0 || idDigits > 8) {
         return false;
       }
-      const auto value = static_cast<int>((digits & 0xFF) * 10 + (digits >> 8));
-      exponent = sign == '-' ? -value : value;
+      negative = sign == '-';
+      idBytes = _mm_insert_epi16(idBytes, exponentDigits, 3);
       timeSize -= 4;
     }
     // Sizes of 0 wrap around to the largest. A time of one character, which
@@ -148,7 +158,6 @@ struct RegisterReadings<LineScan::avx2> {
     if (idDigits - 1 >= 9 || timeSize - 2 >= 15) {
       return false;
     }
-    const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
     const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
     const __m128i timeField = lastBytes(timeSize);
     const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
@@ -164,7 +173,7 @@ struct RegisterReadings<LineScan::avx2> {
     // them; the shuffle then drops the point, moving what precedes it one on.
     const __m256i fields = _mm256_and_si256(
         _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
-        _mm256_set_m128i(timeField, lastBytes(idDigits)));
+        _mm256_set_m128i(timeField, kScaled ? exponentAndLastBytes(idDigits) : lastBytes(idDigits)));
     const __m256i values = _mm256_shuffle_epi8(
         fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDropPoint[point].data())));
     if (!allDigitValues(values)) {
@@ -175,15 +184,23 @@ struct RegisterReadings<LineScan::avx2> {
     // low 64, times 10^8 plus its last eight, in the high 32.
     const __m256i numbers = _mm256_add_epi64(
         _mm256_mul_epu32(eights, repeated(kByteConstants.hundredMillions)), _mm256_srli_epi64(eights, 32));
-    const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
     const auto significand =
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
+    std::uint64_t id = 0;
     double value = 0.0;
     if constexpr (kScaled) {
+      // The low half's first eight are the exponent's digits, its last the
+      // identifier.
+      const auto exponentAndId =
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
+      id = exponentAndId >> 32;
+      const auto magnitude = static_cast<int>(exponentAndId & 0xFFFFFFFF);
+      const int exponent = negative ? -magnitude : magnitude;
       if (!pairValue(significand, exponent - kPointFractionDigits[point], value)) {
         return false;
       }
     } else {
+      id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
       // At most 16 digits: signed, which converts in one instruction.
       value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
     }
