@@ -93,18 +93,27 @@ class GuardedRun {
     return true;
   }
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
+    apply(event, fields);
+  }
+
+  // Applies one line as the handler does: what it did, or Effect::none for
+  // a line after the overflow, which changes nothing; for a reading that
+  // takes more of every event than the run (see the summary's further
+  // figures).
+  [[gnu::always_inline]] EventOutcome apply(Event event, const TraceLine& fields) {
     ++lines_;
     if (overflowLine_ != 0) {
-      return;
+      return {};
     }
     events_ += event != Event::none ? 1 : 0;
     const EventOutcome outcome = applyEventUnlessFull(state_, event, fields.id, fields.time);
     if (outcome.effect == Effect::full) {
       overflowLine_ = lines_;
       watch_.overflow(lines_, outcome.record);
-      return;
+      return outcome;
     }
     watch_.see(lines_, outcome, fields.time, state_);
+    return outcome;
   }
 
  private:

@@ -63,7 +63,7 @@ std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits) {
   return figures;
 }
 
-ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(&state) {
+ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(&state), run_(state) {
   for (const WaitLimit& limit : limits) {
     limits_.push_back(limit.value);
   }

@@ -58,9 +58,9 @@ class ExtraRun {
   }
 
   // As GuardedRun's.
-  std::uint64_t overflowLine() const noexcept { return overflowLine_; }
-  std::uint64_t events() const noexcept { return events_; }
-  const RunWatch& watch() const noexcept { return watch_; }
+  std::uint64_t overflowLine() const noexcept { return run_.overflowLine(); }
+  std::uint64_t events() const noexcept { return run_.events(); }
+  const RunWatch& watch() const noexcept { return run_.watch(); }
 
   // The further figures' values, in extraFigures' order, of the run as it
   // stands in state.
@@ -72,18 +72,7 @@ class ExtraRun {
     return true;
   }
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
-    ++lines_;
-    if (overflowLine_ != 0) {
-      return;
-    }
-    events_ += event != Event::none ? 1 : 0;
-    const EventOutcome outcome = applyEventUnlessFull(*state_, event, fields.id, fields.time);
-    if (outcome.effect == Effect::full) {
-      overflowLine_ = lines_;
-      watch_.overflow(lines_, outcome.record);
-      return;
-    }
-    watch_.see(lines_, outcome, fields.time, *state_);
+    const EventOutcome outcome = run_.apply(event, fields);
     if (outcome.effect == Effect::entered || outcome.effect == Effect::left) {
       take(outcome, fields.id, fields.time);
     }
@@ -141,10 +130,7 @@ class ExtraRun {
   std::vector<double> limits_;
   std::array<QueueTally, 2> queues_;
   std::array<PointTally, 2> points_;
-  std::uint64_t lines_ = 0;
-  std::uint64_t overflowLine_ = 0;
-  std::uint64_t events_ = 0;
-  RunWatch watch_;
+  GuardedRun run_;
 };
 
 }  // namespace tracestat
