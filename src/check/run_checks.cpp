@@ -53,9 +53,8 @@ void RunChecks::reportOverflow(Findings& findings, Event event, EntityId id) {
   watch_.overflow(findings.line(), recordOf(event));
   if (auto m = findings.open(FindingKind::overflow)) {
     m << nameOf(event) << " of entity " << id << " would make " << EntityList::kCapacity + 1
-      << " entities in the " << kRecordInfo[recordOf(event)].words
-      << ": tracestat stops here with \"Greska dodaj id\" and writes no report; the lines after this one "
-         "are not checked; keep at most "
+      << " entities in the " << kRecordInfo[recordOf(event)].words << ": tracestat stops here "
+      << noReportAtOverflow() << "; the lines after this one are not checked; keep at most "
       << EntityList::kCapacity << " inside each";
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/entity_id.h"
@@ -60,6 +61,10 @@ class EntityList {
 // What tracestat writes on standard error when a 21st entity would come
 // into one list, before it ends with status 1 and no report.
 inline constexpr std::string_view kOverflowMessage = "Greska dodaj id";
+
+// What tracestat does there, for a tool's message about an overflow:
+// with "Greska dodaj id" and writes no report.
+std::string noReportAtOverflow();
 
 // Writes kOverflowMessage to standard error and exits with status 1.
 // Weak, so that the fuzzer can link a handler that returns instead.

@@ -51,11 +51,11 @@ std::optional<RunFault> figureFault(const ReportFigures& figures) {
 std::vector<RunFault> RunWatch::faults(const ReportFigures& figures) const {
   std::vector<RunFault> faults;
   if (overflowLine_ != 0) {
-    faults.push_back({FaultKind::overflow,
-                      "line " + std::to_string(overflowLine_) + " would bring a " +
-                          std::to_string(EntityList::kCapacity + 1) + "st entity into the " +
-                          std::string(info(overflowRecord_).words) + ", where tracestat stops with \"" +
-                          std::string(kOverflowMessage) + "\" and writes no report"});
+    faults.push_back({FaultKind::overflow, "line " + std::to_string(overflowLine_) + " would bring a " +
+                                               std::to_string(EntityList::kCapacity + 1) +
+                                               "st entity into the " +
+                                               std::string(info(overflowRecord_).words) +
+                                               ", where tracestat stops " + noReportAtOverflow()});
     return faults;
   }
   std::optional<RunFault> figure = figureFault(figures);

@@ -114,10 +114,10 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
       "the entities in each waiting queue and the busy channels of each service point over simulation time, "
       "and histograms of the waiting and service times, with the report's figures. Given many traces of one "
       "model, it draws them together to show where their warm-up ends (Welch's procedure).\n"
-      "Exit status: 0 drawn, 1 a spoilt run, drawn all the same: the trace overflows an entity list "
-      "(\"Greska dodaj id\"; the picture shows the run before that line), or no report of one run can "
-      "describe it (said on standard error and across the picture), "
-      "2 a wrong option or a file that cannot be read or written.");
+      "Exit status: 0 drawn, 1 a spoilt run, drawn all the same: the trace overflows an entity list (\"" +
+      std::string(kOverflowMessage) +
+      "\"; the picture shows the run before that line), or no report of one run can describe it (said on "
+      "standard error and across the picture), 2 a wrong option or a file that cannot be read or written.");
   cli::setUp(app, kTool);
   Options options;
   std::string data;
@@ -255,8 +255,7 @@ std::string overflowMessage(const std::string& file, const PlotRun::Overflow& ov
   return cli::shownName(file) + ": line " + std::to_string(overflow.line) + ": entity " +
          std::to_string(overflow.id) + " would be the 21st in the " +
          std::string(kRecordInfo[static_cast<std::size_t>(overflow.record)].words) +
-         ", where tracestat stops with \"Greska dodaj id\" and writes no report; the picture shows the run "
-         "before that line";
+         ", where tracestat stops " + noReportAtOverflow() + "; the picture shows the run before that line";
 }
 
 // Says on standard error what spoils the run, by the verdict every tool

@@ -187,9 +187,8 @@ std::vector<std::string> headline(const PlotRun& run, const ReportFigures& figur
     lines.push_back("Stopped at line " + groupedText(run.overflow().line) + ": entity " +
                     std::to_string(run.overflow().id) + " would be the 21st in the " +
                     std::string(infoOf(run.overflow().record).words) + ",");
-    lines.push_back(
-        "where tracestat ends with \"Greska dodaj id\" and writes no report; the picture shows the run "
-        "before that line.");
+    lines.push_back("where tracestat ends " + noReportAtOverflow() +
+                    "; the picture shows the run before that line.");
   } else if (!run.ended()) {
     lines.push_back("No end-of-run line (vsim): the picture ends at the last event's time, " +
                     fittedText(run.endTime(), 3) + ", after " + count + ".");

@@ -88,8 +88,8 @@ class RunSink {
       reading.outcome = RunReading::Outcome::overflow;
       reading.line = trace_.overflowLine();
       reading.problem = "line " + std::to_string(reading.line) +
-                        ": a 21st entity inside one queue or service point, where tracestat stops with "
-                        "\"Greska dodaj id\" and writes no report";
+                        ": a 21st entity inside one queue or service point, where tracestat stops " +
+                        noReportAtOverflow();
     } else if (trace_.events() == 0) {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
