@@ -53,7 +53,6 @@ class ManyRuns {
   // order they are named, whatever order they were read in: the pooled
   // durations' sums depend on it.
   void add(RunOfMany&& run);
-  void add(const PlotRun& run) { add(runOfMany(run)); }
 
   const TimeWindow& window() const noexcept { return window_; }
   const std::vector<KeptRun>& runs() const noexcept { return runs_; }

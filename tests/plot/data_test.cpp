@@ -172,7 +172,7 @@ TEST(Data, GivesManyRunsThePercentilesOfAllTheirStaysPooled) {
     }
     all.waits.insert(all.waits.end(), stays.waits.begin(), stays.waits.end());
     all.services.insert(all.services.end(), stays.services.begin(), stays.services.end());
-    runs.add(runOf(stays));
+    runs.add(tracestat::runOfMany(runOf(stays)));
   }
   EXPECT_TRUE(runs.quantiles(0) == allWaits);
   const auto rows = percentileRows(tracestat::runsCsv(runs));
