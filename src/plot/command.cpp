@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,10 +14,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/files_at_once.h"
 #include "cli/version.h"
 #include "core/numbers.h"
 #include "core/records.h"
@@ -40,6 +43,7 @@ struct Options {
   std::optional<std::string> data;  // where the CSV goes, when asked for
   PictureOptions picture;
   TimeWindow window;
+  unsigned jobs = cli::defaultJobs();
 };
 
 // A number as an option gives it: the whole text, finite.
@@ -160,6 +164,9 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
                  "bins, at least 1; at most a quarter of them)")
       ->type_name("W")
       ->check(aWholeNumber());
+  cli::addJobsOption(app, options.jobs,
+                     "many runs: read N traces at once (default: the number of processors); the picture and "
+                     "the data are the same whatever N is");
   app.add_flag("--full-scale", options.picture.fullScale,
                "let a queue's count axis reach its longest, not the level the queue stays below for 99 % of "
                "the time");
@@ -221,18 +228,18 @@ std::variant<Options, int> parseArguments(int argc, const char* const* argv) {
 }
 
 // A trace that was read: its status, when it is a regular file, so that no
-// output overwrites it.
+// output overwrites it; or why it could not be read.
 struct ReadTrace {
-  bool read = false;
+  std::optional<std::string> failure;
   std::optional<struct stat> file;
 };
 
-// Reads the trace into run; says so when it cannot.
-ReadTrace readRun(const std::string& file, PlotRun& run) {
+// Reads the trace into run, opened through gate.
+ReadTrace readRun(const std::string& file, PlotRun& run, cli::DescriptorGate& gate) {
   ReadTrace result;
-  const int fd = cli::openInput(file);
+  const int fd = gate.open(file);
   if (fd < 0) {
-    cli::complain(kTool, cli::cannotOpen(file, errno));
+    result.failure = cli::cannotOpen(file, errno);
     return result;
   }
   struct stat status {};
@@ -242,12 +249,10 @@ ReadTrace readRun(const std::string& file, PlotRun& run) {
   const ReadStatus read = readPlotTrace(fd, run);
   const int readError = errno;
   // A compressed trace that is corrupt or cut short is no run to draw.
-  const std::string fault = cli::closeInput(fd);
+  const std::string fault = gate.close(fd);
   if (read == ReadStatus::readError || !fault.empty()) {
-    cli::complain(kTool, fault.empty() ? cli::cannotRead(file, readError) : cli::cannotRead(file, fault));
-    return result;
+    result.failure = fault.empty() ? cli::cannotRead(file, readError) : cli::cannotRead(file, fault);
   }
-  result.read = true;
   return result;
 }
 
@@ -258,19 +263,30 @@ std::string overflowMessage(const std::string& file, const PlotRun::Overflow& ov
          ", where tracestat stops " + noReportAtOverflow() + "; the picture shows the run before that line";
 }
 
-// Says on standard error what spoils the run, by the verdict every tool
-// shares: an overflow, or a run no report of one run can describe; the exit
-// status it gives, 0 for a sound run.
-int judged(const std::string& file, const PlotRun& run) {
+// What spoils a run, by the verdict every tool shares: an overflow, or a
+// run no report of one run can describe; each to say on standard error.
+struct Judgement {
+  int status = 0;  // kSpoilt, or 0 for a sound run
+  std::vector<std::string> complaints;
+
+  void tell() const {
+    for (const std::string& complaint : complaints) {
+      cli::complain(kTool, complaint);
+    }
+  }
+};
+
+Judgement judged(const std::string& file, const PlotRun& run) {
+  Judgement judgement;
   if (run.overflow().line != 0) {
-    cli::complain(kTool, overflowMessage(file, run.overflow()));
-    return kSpoilt;
+    judgement.complaints.push_back(overflowMessage(file, run.overflow()));
+  } else {
+    for (const RunFault& fault : run.watch().faults(reportFigures(run.state()))) {
+      judgement.complaints.push_back(cli::shownName(file) + ": a spoilt run: " + fault.message);
+    }
   }
-  const std::vector<RunFault> faults = run.watch().faults(reportFigures(run.state()));
-  for (const RunFault& fault : faults) {
-    cli::complain(kTool, cli::shownName(file) + ": a spoilt run: " + fault.message);
-  }
-  return faults.empty() ? 0 : kSpoilt;
+  judgement.status = judgement.complaints.empty() ? 0 : kSpoilt;
+  return judgement;
 }
 
 std::string cannotWrite(const std::string& name, int error) {
@@ -353,8 +369,10 @@ int drawOne(const Options& options) {
   const std::string& file = options.files.front();
   // On the heap: a run's bins are larger than a stack may be allowed to grow.
   const auto run = std::make_unique<PlotRun>(options.window);
-  const std::vector<ReadTrace> traces{readRun(file, *run)};
-  if (!traces.front().read) {
+  cli::DescriptorGate gate;
+  const std::vector<ReadTrace> traces{readRun(file, *run, gate)};
+  if (traces.front().failure) {
+    cli::complain(kTool, *traces.front().failure);
     return cli::kTrouble;
   }
   if (options.window.from > 0 && !(run->endTime() > options.window.from)) {
@@ -363,28 +381,67 @@ int drawOne(const Options& options) {
                              ": there is nothing to draw");
     return cli::kTrouble;
   }
-  const int status = judged(file, *run);
+  const Judgement judgement = judged(file, *run);
+  judgement.tell();
   return writeOutputs(
       options, traces, [&] { return drawPlot(*run, traceName(file), options.picture); },
-      [&] { return binsCsv(*run); }, status);
+      [&] { return binsCsv(*run); }, judgement.status);
 }
 
-// The runs one after another, each read into a run of its own that goes
-// once the picture of many has kept what it needs of it.
+// One trace of many as the thread that read it leaves it: the run itself
+// is gone by then, and only what the picture keeps of it waits its turn.
+struct TraceOfMany {
+  ReadTrace trace;
+  Judgement judgement;
+  std::optional<RunOfMany> run;  // when read
+};
+
+// The runs jobs at once, each read into a run of its own that goes once the
+// picture of many has taken what it needs of it, and taken in the order
+// named, so that the picture and the data, and what standard error says,
+// are those of reading them one after another: up to the first trace that
+// cannot be read, which ends the command.
 int drawMany(const Options& options) {
   ManyRuns runs(options.window);
   std::vector<ReadTrace> traces;
   std::vector<std::string> names;
   int status = 0;
-  for (const std::string& file : options.files) {
-    const auto run = std::make_unique<PlotRun>(options.window);
-    traces.push_back(readRun(file, *run));
-    if (!traces.back().read) {
-      return cli::kTrouble;
-    }
-    status = std::max(status, judged(file, *run));
-    runs.add(*run);
-    names.push_back(traceName(file));
+  // Set once a trace could not be read: the traces after it are not read.
+  std::atomic<bool> failed = false;
+  cli::DescriptorGate gate;
+  cli::readInOrder(
+      options.files.size(), options.jobs,
+      [&](std::size_t i) {
+        TraceOfMany read;
+        if (failed) {
+          return read;
+        }
+        const std::string& file = options.files[i];
+        const auto run = std::make_unique<PlotRun>(options.window);
+        read.trace = readRun(file, *run, gate);
+        if (!read.trace.failure) {
+          read.judgement = judged(file, *run);
+          read.run = runOfMany(*run);
+        }
+        return read;
+      },
+      [&](std::size_t i, TraceOfMany&& read) {
+        if (failed) {
+          return;
+        }
+        if (read.trace.failure) {
+          cli::complain(kTool, *read.trace.failure);
+          failed = true;
+          return;
+        }
+        read.judgement.tell();
+        status = std::max(status, read.judgement.status);
+        runs.add(std::move(*read.run));
+        traces.push_back(std::move(read.trace));
+        names.push_back(traceName(options.files[i]));
+      });
+  if (failed) {
+    return cli::kTrouble;
   }
   if (commonGrid(runs).bins == 0) {
     cli::complain(kTool, "the runs share no stretch of time after " + shortestNumber(options.window.from) +

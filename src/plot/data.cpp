@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
 #include "core/numbers.h"
 #include "core/report.h"
+#include "core/stay_quantiles.h"
+#include "plot/percentiles.h"
 
 namespace tracestat {
 namespace {
@@ -52,6 +55,21 @@ void appendHistograms(std::string& out, DurationsOf durationsOf) {
   }
 }
 
+// The percentiles' table, each record's from quantilesOf(record); nan for
+// a record with no durations, as tracestat-summary's csv writes a figure
+// that is undefined.
+template <typename QuantilesOf>
+void appendPercentiles(std::string& out, QuantilesOf quantilesOf) {
+  out += "percentile,p,value\n";
+  for (int record = 0; record < kRecords; ++record) {
+    const StayQuantiles& quantiles = quantilesOf(record);
+    for (const Percentile& percentile : kPercentiles) {
+      appendLine(out, record, percentile.share,
+                 quantiles.quantile(percentile.share).value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
+  }
+}
+
 }  // namespace
 
 std::string binsCsv(const PlotRun& run) {
@@ -62,6 +80,7 @@ std::string binsCsv(const PlotRun& run) {
     }
   }
   appendHistograms(out, [&](int record) -> const Histogram& { return run.durations(record); });
+  appendPercentiles(out, [&](int record) -> const StayQuantiles& { return run.quantiles(record); });
   return out;
 }
 
@@ -74,6 +93,7 @@ std::string runsCsv(const ManyRuns& runs) {
     }
   }
   appendHistograms(out, [&](int record) -> const Histogram& { return runs.durations(record); });
+  appendPercentiles(out, [&](int record) -> const StayQuantiles& { return runs.quantiles(record); });
   return out;
 }
 

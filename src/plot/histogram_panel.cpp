@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "plot/number_text.h"
 #include "plot/panel.h"
+#include "plot/percentiles.h"
 
 namespace tracestat {
 namespace {
@@ -67,6 +69,15 @@ HistogramView histogramView(const Histogram& histogram) {
     }
   }
   return view;
+}
+
+void markPercentiles(HistogramPanel& panel, const StayQuantiles& quantiles) {
+  for (const Percentile& percentile : kPercentiles) {
+    if (const std::optional<double> value = quantiles.quantile(percentile.share);
+        percentile.marked && value && *value > 0) {
+      panel.marks.push_back({*value, std::string(percentile.label), kPercentileDash});
+    }
+  }
 }
 
 void drawHistogramPanel(SvgWriter& svg, const HistogramPanel& panel) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stay_quantiles.h"
 #include "plot/axis_ticks.h"
 #include "plot/histogram.h"
 #include "plot/svg_writer.h"
@@ -59,6 +60,11 @@ struct HistogramPanel {
   std::vector<HistogramMark> marks;
   std::string figure;  // beside the panel, in the record's colour, the notes of counts under it
 };
+
+// Adds to panel the marks of the percentiles kPercentiles marks, from
+// quantiles, the sketch of the same durations; those of 0 stand at the zero
+// bar and are not marked.
+void markPercentiles(HistogramPanel& panel, const StayQuantiles& quantiles);
 
 void drawHistogramPanel(SvgWriter& svg, const HistogramPanel& panel);
 

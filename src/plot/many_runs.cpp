@@ -4,22 +4,36 @@
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tracestat {
 
-void ManyRuns::add(const PlotRun& run) {
-  KeptRun& kept = runs_.emplace_back();
+RunOfMany runOfMany(const PlotRun& run) {
+  RunOfMany result;
+  KeptRun& kept = result.kept;
   kept.end = run.series(0).now();
   kept.width = run.series(0).binWidth();
   kept.figures = reportFigures(run.state());
   for (int record = 0; record < kRecords; ++record) {
-    std::vector<double>& areas = kept.areas[static_cast<std::size_t>(record)];
+    const auto r = static_cast<std::size_t>(record);
     for (const SeriesBin& bin : run.series(record).grid()) {
-      areas.push_back(bin.levels.area());
+      kept.areas[r].push_back(bin.levels.area());
     }
-    durations_[static_cast<std::size_t>(record)].add(run.durations(record));
-    durationSums_[static_cast<std::size_t>(record)] += recordAt(run.state(), record).totalTime;
+    result.durations[r] = run.durations(record);
+    result.quantiles[r] = run.quantiles(record);
+    result.durationSums[r] = recordAt(run.state(), record).totalTime;
   }
+  return result;
+}
+
+void ManyRuns::add(RunOfMany&& run) {
+  for (int record = 0; record < kRecords; ++record) {
+    const auto r = static_cast<std::size_t>(record);
+    durations_[r].add(run.durations[r]);
+    quantiles_[r].merge(run.quantiles[r]);
+    durationSums_[r] += run.durationSums[r];
+  }
+  runs_.push_back(std::move(run.kept));
 }
 
 CommonGrid commonGrid(const ManyRuns& runs) {

@@ -1,8 +1,9 @@
 // Many runs of one model in one picture, as Welch's procedure for the
 // warm-up period reads them: each record's count, binned alike in every run,
 // averaged over the runs bin by bin, with the pointwise interval of that
-// mean and a moving average of it. Runs are read one after another and each
-// is kept in constant memory: its bins' areas and its report's figures.
+// mean and a moving average of it. Runs are read one after another or many
+// at once, and each is kept in constant memory: its bins' areas and its
+// report's figures.
 
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "core/stay_quantiles.h"
 #include "plot/histogram.h"
 #include "plot/plot_run.h"
 
@@ -31,17 +33,32 @@ struct KeptRun {
   ReportFigures figures;
 };
 
+// All that the picture of many takes of a finished run: what it keeps of
+// the run, and its durations, to be pooled with the others'. Made on the
+// thread that read the run, so that the run itself can go at once.
+struct RunOfMany {
+  KeptRun kept;
+  std::array<Histogram, kRecords> durations;
+  std::array<StayQuantiles, kRecords> quantiles;
+  std::array<double, kRecords> durationSums{};
+};
+RunOfMany runOfMany(const PlotRun& run);
+
 // Every run of a picture of many, and the durations of all of them pooled.
 class ManyRuns {
  public:
   explicit ManyRuns(TimeWindow window) : window_(window) {}
 
-  // Keeps what the picture needs of a finished run.
-  void add(const PlotRun& run);
+  // Keeps what the picture needs of a finished run. Runs are added in the
+  // order they are named, whatever order they were read in: the pooled
+  // durations' sums depend on it.
+  void add(RunOfMany&& run);
 
   const TimeWindow& window() const noexcept { return window_; }
   const std::vector<KeptRun>& runs() const noexcept { return runs_; }
   const Histogram& durations(int record) const { return durations_[static_cast<std::size_t>(record)]; }
+  // The percentiles of the same durations, from every run's sketch merged.
+  const StayQuantiles& quantiles(int record) const { return quantiles_[static_cast<std::size_t>(record)]; }
   // The durations' sum, for the mean of them all.
   double durationSum(int record) const { return durationSums_[static_cast<std::size_t>(record)]; }
 
@@ -49,6 +66,7 @@ class ManyRuns {
   TimeWindow window_;
   std::vector<KeptRun> runs_;
   std::array<Histogram, kRecords> durations_;
+  std::array<StayQuantiles, kRecords> quantiles_;
   std::array<double, kRecords> durationSums_{};
 };
 

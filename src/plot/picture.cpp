@@ -143,13 +143,7 @@ void drawHistogram(SvgWriter& svg, const PlotRun& run, const ReportFigures& figu
   if (std::isfinite(mean.value)) {
     panel.marks.push_back({mean.value, "mean", kRunMeanDash});
   }
-  // The median and the 90th and 95th percentiles, nearest rank, from the
-  // sketch tracestat-summary's further figures come from.
-  for (const auto& [share, label] : {std::pair{0.5, "p50"}, std::pair{0.9, "p90"}, std::pair{0.95, "p95"}}) {
-    if (const std::optional<double> value = run.quantiles(record).quantile(share); value && *value > 0) {
-      panel.marks.push_back({*value, label, kPercentileDash});
-    }
-  }
+  markPercentiles(panel, run.quantiles(record));
   drawHistogramPanel(svg, panel);
 }
 

@@ -157,6 +157,7 @@ void drawPooledHistogram(SvgWriter& svg, const ManyRuns& runs, const PictureOpti
   if (std::isfinite(mean)) {
     panel.marks.push_back({mean, "mean", kRunMeanDash});
   }
+  markPercentiles(panel, runs.quantiles(record));
   drawHistogramPanel(svg, panel);
 }
 

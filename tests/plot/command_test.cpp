@@ -191,4 +191,92 @@ TEST_F(Command, WritesNoPictureToATerminalUnlessAskedTo) {
   EXPECT_NE(shown.find("</svg>"), std::string::npos);
 }
 
+// A generated run of so many events.
+std::string generatedTrace(int seed, int events) {
+  const std::string command = std::string(TRACESTAT_GEN_BINARY) + " --events " + std::to_string(events) +
+                              " --seed " + std::to_string(seed);
+  FILE* const pipe = ::popen(command.c_str(), "r");
+  std::string trace;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    trace.append(buffer, got);
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  return trace;
+}
+
+// Many runs read at once are taken in the order named: the picture, the
+// data, what standard error says and the status are those of one trace
+// after another, for runs of unequal lengths, spoilt ones among them, and
+// up to a trace that cannot be read, after which nothing more is said.
+TEST_F(Command, ReadsManyRunsAtOnceIntoTheSameBytes) {
+  std::vector<std::string> traces;
+  for (int seed = 1; seed <= 9; ++seed) {
+    traces.push_back(path(("run" + std::to_string(seed) + ".trace").c_str()));
+    std::ofstream(traces.back()) << generatedTrace(seed, 2000 + 1500 * (seed % 4));
+  }
+  // A 21st entity in the universal queue, late enough to leave the runs a
+  // stretch in common, and a run with no end line.
+  std::string overflowing;
+  for (int id = 1; id <= 21; ++id) {
+    overflowing += "ured_uni," + std::to_string(id) + "," + std::to_string(40 * id) + "\n";
+  }
+  std::ofstream(dir_ / "overflowing.trace") << overflowing << "vsim,0,30\n";
+  std::ofstream(dir_ / "unended.trace") << generatedTrace(12, 3000).substr(0, 40000);
+  const std::vector<std::string> spoilt{path("overflowing.trace"), path("unended.trace")};
+  traces.insert(traces.begin() + 3, spoilt.begin(), spoilt.end());
+  // Not there, and a folder: neither can be read.
+  std::vector<std::string> failing = traces;
+  failing.insert(failing.begin() + 6, path("missing.trace"));
+  failing.insert(failing.begin() + 8, dir_.string());
+
+  struct Output {
+    Result result;
+    std::string picture;
+    std::string data;
+  };
+  const auto draw = [&](const std::vector<std::string>& files, const std::string& jobs,
+                        const std::vector<std::string>& options) {
+    std::vector<std::string> args{"-j", jobs, "-o", path("w.svg"), "--data", path("w.csv")};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), files.begin(), files.end());
+    fs::remove(dir_ / "w.svg");
+    fs::remove(dir_ / "w.csv");
+    Output output{run(args), "", ""};
+    if (fs::exists(dir_ / "w.svg")) {
+      output.picture = contentOf(dir_ / "w.svg");
+      output.data = contentOf(dir_ / "w.csv");
+    }
+    return output;
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--from", "100", "--warmup", "150", "--window", "3"}}) {
+    SCOPED_TRACE(testing::Message() << options.size() << " options");
+    const Output one = draw(traces, "1", options);
+    ASSERT_EQ(one.result.status, 1) << one.result.errors;
+    ASSERT_NE(one.result.errors.find("overflowing.trace\": line 21"), std::string::npos);
+    ASSERT_NE(one.result.errors.find("unended.trace\": a spoilt run"), std::string::npos);
+    ASSERT_TRUE(one.picture.ends_with("</svg>\n"));
+    ASSERT_NE(one.data.find("\npercentile,p,value\n"), std::string::npos);
+    const Output oneFailing = draw(failing, "1", options);
+    EXPECT_EQ(oneFailing.result.status, 2);
+    EXPECT_TRUE(oneFailing.result.errors.ends_with("cannot open \"" + path("missing.trace") +
+                                                   "\": No such file or directory\n"))
+        << oneFailing.result.errors;
+    EXPECT_EQ(oneFailing.picture, "");
+    for (const char* jobs : {"2", "4", "16"}) {
+      SCOPED_TRACE(testing::Message() << "-j " << jobs);
+      const Output many = draw(traces, jobs, options);
+      EXPECT_EQ(many.result.status, one.result.status);
+      EXPECT_EQ(many.result.errors, one.result.errors);
+      EXPECT_TRUE(many.picture == one.picture);
+      EXPECT_TRUE(many.data == one.data);
+      const Output manyFailing = draw(failing, jobs, options);
+      EXPECT_EQ(manyFailing.result.status, oneFailing.result.status);
+      EXPECT_EQ(manyFailing.result.errors, oneFailing.result.errors);
+      EXPECT_EQ(manyFailing.picture, "");
+    }
+  }
+}
+
 }  // namespace

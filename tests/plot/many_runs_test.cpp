@@ -116,7 +116,7 @@ TEST(ManyRuns, BinsAreTheMeanAndIntervalOfEachRunsOwnBins) {
       const auto run = std::make_unique<PlotRun>(window);
       const tracestat::testing_support::MemoryInput in(generatedTrace(seed, 3000 + 700 * seed));
       tracestat::readPlotTrace(in.fd(), *run);
-      runs.add(*run);
+      runs.add(tracestat::runOfMany(*run));
       own.push_back(seriesRows(tracestat::binsCsv(*run)));
       shortest = std::min(shortest, run->endTime());
     }
@@ -175,7 +175,7 @@ TEST(ManyRuns, ShareNoBinWhenARunNeverLeavesItsStart) {
     PlotRun run;
     const tracestat::testing_support::MemoryInput in(trace);
     tracestat::readPlotTrace(in.fd(), run);
-    runs.add(run);
+    runs.add(tracestat::runOfMany(run));
   }
   EXPECT_EQ(tracestat::commonGrid(runs).bins, 0u);
 }
