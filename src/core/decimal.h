@@ -7,8 +7,6 @@
 // the value lies far from zero, the subnormals and infinity, so that only
 // the multiply, the rounding and the exponent are left.
 
-#include <fast_float/fast_float.h>
-
 #include <array>
 #include <bit>
 #include <cstddef>
