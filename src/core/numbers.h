@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/decimal.h"
 #include "core/entity_id.h"
 
 namespace tracestat {
@@ -59,15 +60,11 @@ inline constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 // The correctly rounded double of significand * 10^exponent into value, or
 // false in the rare case that the pair alone cannot settle it (the decimal
 // lies too close to halfway between two doubles) and value is unchanged.
-// kExactFirst false goes to the Eisel-Lemire method at once, with no branch
-// on the pair's size, for a reading where both kinds of pair are common.
-template <bool kExactFirst = true>
 [[gnu::always_inline]] inline bool pairValue(std::uint64_t significand, int exponent,
                                              double& value) noexcept {
   // Both operands exact, so the one rounding of the product or quotient is
   // the correctly rounded value of the decimal.
-  if (kExactFirst && significand < kExactIntegers && exponent >= -kMaxExactPower &&
-      exponent <= kMaxExactPower) {
+  if (significand < kExactIntegers && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
     const auto digits = static_cast<double>(significand);
     value = exponent < 0 ? digits / kExactPowersOfTen[-exponent] : digits * kExactPowersOfTen[exponent];
     return true;
@@ -91,6 +88,10 @@ double convertDecimal(std::string_view number) noexcept;
 
 inline double decimalValue(std::uint64_t significand, int exponent, std::string_view number) noexcept {
   double value = 0.0;
+  // The form of long times, read without the general method's checks of range.
+  if (exponent <= 0 && static_cast<std::size_t>(-exponent) <= detail::kMaxFractionDigits) {
+    return detail::fractionValue(significand, static_cast<std::size_t>(-exponent));
+  }
   return detail::pairValue(significand, exponent, value) ? value : detail::convertDecimal(number);
 }
 

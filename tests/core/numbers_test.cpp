@@ -185,31 +185,6 @@ TEST(DecimalValueTest, AgreesWithStrtodOnLongSignificandsAndLargePowers) {
   EXPECT_LT(unsettled, 100);
 }
 
-// The pair taken to the Eisel-Lemire method at once, as long times are,
-// whatever the significand's length: 1 to 19 digits and the point anywhere,
-// which gives the powers such times have, down to -19.
-TEST(DecimalValueTest, EiselLemireAloneAgreesWithStrtodOnEveryLength) {
-  std::mt19937_64 random(19);
-  std::uniform_int_distribution<int> length(1, 19);
-  std::uniform_int_distribution<int> digit(0, 9);
-  int unsettled = 0;
-  for (int i = 0; i < 1000000; ++i) {
-    std::string digits(static_cast<std::size_t>(length(random)), '0');
-    for (char& c : digits) {
-      c = static_cast<char>('0' + digit(random));
-    }
-    const Decimal decimal =
-        decimalOf(digits, std::uniform_int_distribution<std::size_t>(0, digits.size())(random), 0);
-    double value = 0.0;
-    if (detail::pairValue<false>(decimal.significand, decimal.exponent, value)) {
-      ASSERT_EQ(value, strtodInC(decimal.text)) << decimal.text;
-    } else {
-      ++unsettled;
-    }
-  }
-  EXPECT_LT(unsettled, 100);
-}
-
 // Decimals exactly halfway between two doubles, and one unit in their last
 // digit below and above: round to even, down and up.
 TEST(DecimalValueTest, RoundsHalfwayCasesAsStrtod) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/decimal.h"
 #include "core/simd/avx2.h"
 
 #if TRACESTAT_AVX2_FORMS
@@ -264,12 +265,8 @@ struct RegisterReadings<LineScan::avx2> {
     // The digits after the point are the register's bytes after it; a time
     // without one is taken as ending in it.
     const auto fractionDigits = static_cast<std::size_t>(31 - std::countr_zero(points | 0x80000000));
-    double value = 0.0;
-    if (!pairValue<false>(significand, -static_cast<int>(fractionDigits), value)) {
-      return false;
-    }
     line.id = static_cast<EntityId>(idAndHead & 0xFFFFFFFF);
-    line.time = value;
+    line.time = fractionValue(significand, fractionDigits);
     line.name = {p, c1};
     line.idText = {p + c1 + 1, idDigits};
     line.timeText = {p + c2 + 1, size - c2 - 1};
