@@ -15,8 +15,6 @@ namespace tracestat {
 // ElementStatsOf).
 template <class List>
 struct RunStateOf {
-  using ListType = List;
-
   QueueStatsOf<List> queueUni;
   QueueStatsOf<List> queuePak;
   ResourceStatsOf<List> resourceUni;
