@@ -8,9 +8,12 @@
 
 namespace tracestat {
 
-// Running figures of one queue or service point. Counters are 64-bit so
-// that traces of billions of events cannot overflow them.
-struct ElementStats {
+// Running figures of one queue or service point, whose entities inside are
+// kept in a List: tracestat's EntityList, or a WideEntityList where a
+// reading lets more wait. Counters are 64-bit so that traces of billions of
+// events cannot overflow them.
+template <class List>
+struct ElementStatsOf {
   std::int64_t entries = 0;
   double totalTime = 0.0;  // sum of (leave - entry) over the entities that left
   double area = 0.0;       // integral of content over time, up to lastChange (endTime after close)
@@ -20,7 +23,7 @@ struct ElementStats {
   std::int64_t maxContent = 0;
   double lastChange = 0.0;
   double endTime = 0.0;  // stays 0.0 when the trace never closes the run
-  EntityList list;
+  List list;
 
   // Entity id comes in at time t. A full list ends the run (see EntityList::add).
   void enter(EntityId id, double t);
@@ -32,11 +35,12 @@ struct ElementStats {
   // The run ends at time endAt: closes area up to it.
   void close(double endAt);
 
-  friend bool operator==(const ElementStats&, const ElementStats&) = default;
+  friend bool operator==(const ElementStatsOf&, const ElementStatsOf&) = default;
 };
 
 // A waiting queue also counts the entities that left without waiting.
-struct QueueStats : ElementStats {
+template <class List>
+struct QueueStatsOf : ElementStatsOf<List> {
   std::int64_t zeroEntries = 0;
 
   std::optional<double> leave(EntityId id, double t);
@@ -44,15 +48,22 @@ struct QueueStats : ElementStats {
   // where a returned stay, even one it drops, costs registers.
   void leaveQuietly(EntityId id, double t);
 
-  friend bool operator==(const QueueStats&, const QueueStats&) = default;
+  friend bool operator==(const QueueStatsOf&, const QueueStatsOf&) = default;
 };
 
 // The service points' channel counts are only used by the report.
-struct ResourceStats : ElementStats {};
+template <class List>
+struct ResourceStatsOf : ElementStatsOf<List> {};
+
+// tracestat's records.
+using ElementStats = ElementStatsOf<EntityList>;
+using QueueStats = QueueStatsOf<EntityList>;
+using ResourceStats = ResourceStatsOf<EntityList>;
 
 // Inline: the reading loop calls these for every event.
 
-inline void ElementStats::enter(EntityId id, double t) {
+template <class List>
+inline void ElementStatsOf<List>::enter(EntityId id, double t) {
   ++entries;
   area += (t - lastChange) * static_cast<double>(content);
   ++content;
@@ -64,7 +75,8 @@ inline void ElementStats::enter(EntityId id, double t) {
   list.add(id, t);
 }
 
-inline std::optional<double> ElementStats::leave(EntityId id, double t) {
+template <class List>
+inline std::optional<double> ElementStatsOf<List>::leave(EntityId id, double t) {
   const int pos = list.find(id);
   if (pos == list.count) {
     return std::nullopt;
@@ -78,24 +90,27 @@ inline std::optional<double> ElementStats::leave(EntityId id, double t) {
   return stay;
 }
 
-inline void ElementStats::close(double endAt) {
+template <class List>
+inline void ElementStatsOf<List>::close(double endAt) {
   endTime = endAt;
   area += (endAt - lastChange) * static_cast<double>(content);
 }
 
-inline std::optional<double> QueueStats::leave(EntityId id, double t) {
+template <class List>
+inline std::optional<double> QueueStatsOf<List>::leave(EntityId id, double t) {
   // Exact comparison on purpose: only a leave at the very instant of entry
   // counts as passing without a wait. An entity that was not inside gives
   // no value, and a NaN wait equals nothing, so neither counts.
-  const std::optional<double> wait = ElementStats::leave(id, t);
+  const std::optional<double> wait = ElementStatsOf<List>::leave(id, t);
   if (wait == 0.0) {
     ++zeroEntries;
   }
   return wait;
 }
 
-inline void QueueStats::leaveQuietly(EntityId id, double t) {
-  if (ElementStats::leave(id, t) == 0.0) {
+template <class List>
+inline void QueueStatsOf<List>::leaveQuietly(EntityId id, double t) {
+  if (ElementStatsOf<List>::leave(id, t) == 0.0) {
     ++zeroEntries;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/entity_id.h"
 
@@ -21,6 +22,8 @@ class EntityList {
   static constexpr int kCapacity = 20;
 
   int count = 0;
+
+  static constexpr int capacity() { return kCapacity; }
 
   // Appends (id, t). On a full list it calls onEntityListOverflow() and
   // stores nothing.
@@ -58,6 +61,57 @@ class EntityList {
   int first_ = 0;
 };
 
+// The same list with room for a capacity given when it is made, for a
+// reading that lets more entities wait than tracestat does. Its ring lies
+// on the heap and doubles as it fills, up to the power of two that holds
+// the capacity, so that a list with room for thousands takes the room of
+// those inside. Lookups walk the ring as EntityList's do: the usual leave,
+// of the oldest, is found at once and moves nothing.
+class WideEntityList {
+ public:
+  explicit WideEntityList(int capacity = EntityList::kCapacity) : capacity_(capacity) {}
+
+  int count = 0;
+
+  int capacity() const { return capacity_; }
+
+  // As EntityList's.
+  void add(EntityId id, double t);
+  int find(EntityId id) const;
+  EntityId idAt(int pos) const { return ring_[slot(pos)].id; }
+  double timeAt(int pos) const { return ring_[slot(pos)].time; }
+  void removeAt(int pos);
+
+  // The same capacity and the same entries in the same order.
+  friend bool operator==(const WideEntityList& a, const WideEntityList& b) {
+    if (a.capacity_ != b.capacity_ || a.count != b.count) {
+      return false;
+    }
+    for (int pos = 0; pos < a.count; ++pos) {
+      if (a.idAt(pos) != b.idAt(pos) || a.timeAt(pos) != b.timeAt(pos)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Entry {
+    EntityId id;
+    double time;
+  };
+
+  std::size_t slot(int pos) const { return static_cast<std::size_t>(first_ + pos) & (ring_.size() - 1); }
+  void grow();
+
+  int capacity_;
+  int first_ = 0;
+  std::vector<Entry> ring_;  // empty, or a power of two of slots
+};
+
+// "21st", "102nd", "113th": the entity after a list's capacity, for messages.
+std::string ordinal(int n);
+
 // What tracestat writes on standard error when a 21st entity would come
 // into one list, before it ends with status 1 and no report.
 inline constexpr std::string_view kOverflowMessage = "Greska dodaj id";
@@ -65,6 +119,11 @@ inline constexpr std::string_view kOverflowMessage = "Greska dodaj id";
 // What tracestat does there, for a tool's message about an overflow:
 // with "Greska dodaj id" and writes no report.
 std::string noReportAtOverflow();
+
+// What an overflow of lists of capacity entries means, after the words
+// that name it: for tracestat's, "where tracestat stops with ...", else that
+// the run went beyond that capacity.
+std::string overflowConsequence(int capacity);
 
 // Writes kOverflowMessage to standard error and exits with status 1.
 // Weak, so that the fuzzer can link a handler that returns instead.
@@ -94,6 +153,34 @@ inline int EntityList::find(EntityId id) const {
   }
   // An empty list left pos at 1, beyond its count.
   return std::min(pos, count);
+}
+
+inline void WideEntityList::add(EntityId id, double t) {
+  if (count == capacity_) {
+    onEntityListOverflow();
+    return;
+  }
+  if (static_cast<std::size_t>(count) == ring_.size()) {
+    grow();
+  }
+  ring_[slot(count)] = {id, t};
+  ++count;
+}
+
+inline int WideEntityList::find(EntityId id) const {
+  int pos = 0;
+  while (pos < count && ring_[slot(pos)].id != id) {
+    ++pos;
+  }
+  return pos;
+}
+
+inline void WideEntityList::removeAt(int pos) {
+  for (; pos > 0; --pos) {
+    ring_[slot(pos)] = ring_[slot(pos - 1)];
+  }
+  first_ = static_cast<int>(slot(1));
+  --count;
 }
 
 inline void EntityList::removeAt(int pos) {

@@ -92,26 +92,32 @@ struct EventOutcome {
   double stay = 0.0;
 };
 
-// Whether applying event would bring a 21st entity into a record, where
-// tracestat ends the run without a report.
-inline bool wouldOverflow(const RunState& state, Event event) {
-  return isEnter(event) && recordAt(state, recordOf(event)).list.count == EntityList::kCapacity;
+// Whether applying event would bring an entity into a record whose list is
+// full: for tracestat's, a 21st, where it ends the run without a report.
+template <class List>
+inline bool wouldOverflow(const RunStateOf<List>& state, Event event) {
+  const List& list = recordAt(state, recordOf(event)).list;
+  return isEnter(event) && list.count == list.capacity();
 }
 
 // Applies event to the record it names: an enter or a leave of entity id at
-// time t, or for vsim the end of the run at t. none changes nothing.
-inline EventOutcome applyEvent(RunState& state, Event event, EntityId id, double t);
+// time t, or for vsim the end of the run at t. none changes nothing. These
+// four read a run of either kind of list (RunStateOf).
+template <class List>
+inline EventOutcome applyEvent(RunStateOf<List>& state, Event event, EntityId id, double t);
 
 // The same, except that an entity entering a full list changes nothing and
 // gives Effect::full (applyEvent ends the run there).
-inline EventOutcome applyEventUnlessFull(RunState& state, Event event, EntityId id, double t);
+template <class List>
+inline EventOutcome applyEventUnlessFull(RunStateOf<List>& state, Event event, EntityId id, double t);
 
 // The same as applyEventUnlessFull, saying only whether the entity found
 // room: false for an enter into a full list, which changes nothing. The fast
 // road's form: it needs no more of the outcome, and the inlined reading loop
 // keeps its values in registers when the switch's arms merge one flag rather
 // than a whole outcome (tracestat's loop spilled in the name lookup with it).
-inline bool applyEventIfRoom(RunState& state, Event event, EntityId id, double t);
+template <class List>
+inline bool applyEventIfRoom(RunStateOf<List>& state, Event event, EntityId id, double t);
 
 // Inline: the reading loop calls these for every line.
 namespace detail {
@@ -128,9 +134,10 @@ template <typename Result>
   }
 }
 
-template <bool kUnlessFull, typename Result>
-[[gnu::always_inline]] inline Result enterInto(ElementStats& stats, int record, EntityId id, double t) {
-  if (kUnlessFull && stats.list.count == EntityList::kCapacity) {
+template <bool kUnlessFull, typename Result, class List>
+[[gnu::always_inline]] inline Result enterInto(ElementStatsOf<List>& stats, int record, EntityId id,
+                                               double t) {
+  if (kUnlessFull && stats.list.count == stats.list.capacity()) {
     return outcome<Result>(Effect::full, record);
   }
   stats.enter(id, t);
@@ -147,8 +154,8 @@ template <typename Result, typename Stats>
   return stay ? outcome<Result>(Effect::left, record, *stay) : outcome<Result>(Effect::ignored, record);
 }
 
-template <bool kUnlessFull, typename Result>
-[[gnu::always_inline]] inline Result applyTo(RunState& state, Event event, EntityId id, double t) {
+template <bool kUnlessFull, typename Result, class List>
+[[gnu::always_inline]] inline Result applyTo(RunStateOf<List>& state, Event event, EntityId id, double t) {
   switch (event) {
     case Event::uredUni:
       return enterInto<kUnlessFull, Result>(state.queueUni, 0, id, t);
@@ -181,12 +188,15 @@ template <bool kUnlessFull, typename Result>
 
 }  // namespace detail
 
-[[gnu::always_inline]] inline EventOutcome applyEvent(RunState& state, Event event, EntityId id, double t) {
+template <class List>
+[[gnu::always_inline]] inline EventOutcome applyEvent(RunStateOf<List>& state, Event event, EntityId id,
+                                                      double t) {
   return detail::applyTo<false, EventOutcome>(state, event, id, t);
 }
 
-[[gnu::always_inline]] inline EventOutcome applyEventUnlessFull(RunState& state, Event event, EntityId id,
-                                                                double t) {
+template <class List>
+[[gnu::always_inline]] inline EventOutcome applyEventUnlessFull(RunStateOf<List>& state, Event event,
+                                                                EntityId id, double t) {
   return detail::applyTo<true, EventOutcome>(state, event, id, t);
 }
 
@@ -197,21 +207,23 @@ template <bool kUnlessFull, typename Result>
 // 5 to 7%), though they take a few more instructions a line. The record is
 // picked by compares, in recordAt's order, which become selects, not by
 // recordAt's switch, which may become a jump again.
-[[gnu::always_inline]] inline bool applyEventIfRoom(RunState& state, Event event, EntityId id, double t) {
+template <class List>
+[[gnu::always_inline]] inline bool applyEventIfRoom(RunStateOf<List>& state, Event event, EntityId id,
+                                                    double t) {
   if (event >= Event::vsim) {
     return detail::applyTo<true, bool>(state, event, id, t);
   }
   const int record = recordOf(event);
-  ElementStats& stats = record < 2
-                            ? (record == 0 ? static_cast<ElementStats&>(state.queueUni) : state.queuePak)
-                            : (record == 2 ? state.resourceUni : state.resourcePak);
+  ElementStatsOf<List>& stats =
+      record < 2 ? (record == 0 ? static_cast<ElementStatsOf<List>&>(state.queueUni) : state.queuePak)
+                 : (record == 2 ? state.resourceUni : state.resourcePak);
   if (isEnter(event)) {
     return detail::enterInto<true, bool>(stats, record, id, t);
   }
   // The queues come first among the records: a compare, not a load of isQueue.
   static_assert(isQueue(0) && isQueue(1) && !isQueue(2) && !isQueue(3));
   if (stats.leave(id, t) == 0.0 && record < 2) {
-    ++static_cast<QueueStats&>(stats).zeroEntries;
+    ++static_cast<QueueStatsOf<List>&>(stats).zeroEntries;
   }
   return true;
 }

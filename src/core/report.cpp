@@ -53,7 +53,8 @@ void writeFigure(std::ostream& out, const Figure& figure) {
 
 void writeEmptyLine(std::ostream& out) { out << '\n' << std::flush; }
 
-std::array<Figure, kQueueFigures> queueFigures(const QueueStats& queue, std::string_view record) {
+template <class List>
+std::array<Figure, kQueueFigures> queueFigures(const QueueStatsOf<List>& queue, std::string_view record) {
   const std::int64_t left = queue.entries - queue.content;
   return {{
       countFigure(record, "entries", "Broj entiteta koji je usao u red cekanja: ", queue.entries),
@@ -71,7 +72,8 @@ std::array<Figure, kQueueFigures> queueFigures(const QueueStats& queue, std::str
   }};
 }
 
-std::array<Figure, kResourceFigures> resourceFigures(const ResourceStats& resource, int channels,
+template <class List>
+std::array<Figure, kResourceFigures> resourceFigures(const ResourceStatsOf<List>& resource, int channels,
                                                      std::string_view record) {
   const double meanBusy = resource.area / resource.endTime;
   return {{
@@ -122,7 +124,8 @@ std::string blockHeading(int record) {
   return std::string(isQueue(record) ? kQueueHeading : kResourceHeading) + std::string(info.pointName);
 }
 
-ReportFigures reportFigures(const RunState& state) {
+template <class List>
+ReportFigures reportFigures(const RunStateOf<List>& state) {
   ReportFigures figures;
   auto next = figures.begin();
   *next++ = simTimeFigure(state.simTime);
@@ -134,6 +137,9 @@ ReportFigures reportFigures(const RunState& state) {
   std::ranges::copy(resourceFigures(state.resourcePak, kRecordInfo[3].channels, kRecordInfo[3].key), next);
   return figures;
 }
+
+template ReportFigures reportFigures(const RunState& state);
+template ReportFigures reportFigures(const RunStateOf<WideEntityList>& state);
 
 std::string formatFigure(const Figure& figure) {
   std::ostringstream out;

@@ -37,9 +37,13 @@ inline constexpr std::size_t kReportFigures = 1 + 2 * kQueueFigures + 2 * kResou
 std::string blockHeading(int record);
 
 // Every figure of the report, in the report's order: the simulation time,
-// then each block's. The one place their formulas live.
+// then each block's. The one place their formulas live. For a run of
+// either kind of list (RunStateOf).
 using ReportFigures = std::array<Figure, kReportFigures>;
-ReportFigures reportFigures(const RunState& state);
+template <class List>
+ReportFigures reportFigures(const RunStateOf<List>& state);
+extern template ReportFigures reportFigures(const RunState& state);
+extern template ReportFigures reportFigures(const RunStateOf<WideEntityList>& state);
 
 // A figure's value as the report writes it, without the label: a count in
 // plain decimal, a double with three decimals ("nan" whatever its sign).

@@ -11,20 +11,40 @@
 namespace tracestat {
 
 // The whole state of one run: the two waiting queues, the two service points
-// and the simulation time.
-struct RunState {
-  QueueStats queueUni;
-  QueueStats queuePak;
-  ResourceStats resourceUni;
-  ResourceStats resourcePak;
+// and the simulation time, their entities inside kept in a List (see
+// ElementStatsOf).
+template <class List>
+struct RunStateOf {
+  QueueStatsOf<List> queueUni;
+  QueueStatsOf<List> queuePak;
+  ResourceStatsOf<List> resourceUni;
+  ResourceStatsOf<List> resourcePak;
   double simTime = 0.0;
 
-  friend bool operator==(const RunState&, const RunState&) = default;
+  friend bool operator==(const RunStateOf&, const RunStateOf&) = default;
 };
+
+// tracestat's run.
+using RunState = RunStateOf<EntityList>;
+
+// A run not begun whose lists each have capacity.
+inline RunStateOf<WideEntityList> wideRunState(int capacity) {
+  const WideEntityList empty(capacity);
+  RunStateOf<WideEntityList> state;
+  state.queueUni.list = state.queuePak.list = state.resourceUni.list = state.resourcePak.list = empty;
+  return state;
+}
+
+// A run not begun, with lists like state's.
+inline RunState emptyLike(const RunState&) { return {}; }
+inline RunStateOf<WideEntityList> emptyLike(const RunStateOf<WideEntityList>& state) {
+  return wideRunState(state.queueUni.list.capacity());
+}
 
 // The records in the report's order: queueUni, queuePak, resourceUni,
 // resourcePak.
-inline ElementStats& recordAt(RunState& state, int record) {
+template <class List>
+inline ElementStatsOf<List>& recordAt(RunStateOf<List>& state, int record) {
   switch (record) {
     case 0:
       return state.queueUni;
@@ -37,8 +57,9 @@ inline ElementStats& recordAt(RunState& state, int record) {
   }
 }
 
-inline const ElementStats& recordAt(const RunState& state, int record) {
-  return recordAt(const_cast<RunState&>(state), record);
+template <class List>
+inline const ElementStatsOf<List>& recordAt(const RunStateOf<List>& state, int record) {
+  return recordAt(const_cast<RunStateOf<List>&>(state), record);
 }
 
 namespace detail {
@@ -47,7 +68,8 @@ inline bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-inline bool sameRecord(const ElementStats& a, const ElementStats& b) {
+template <class List>
+inline bool sameRecord(const ElementStatsOf<List>& a, const ElementStatsOf<List>& b) {
   if (a.entries != b.entries || a.content != b.content || a.maxContent != b.maxContent ||
       !sameBits(a.totalTime, b.totalTime) || !sameBits(a.area, b.area) ||
       !sameBits(a.lastChange, b.lastChange) || !sameBits(a.endTime, b.endTime) ||
@@ -66,7 +88,8 @@ inline bool sameRecord(const ElementStats& a, const ElementStats& b) {
 
 // Two runs alike field by field and bit for bit, so that a not-a-number
 // figure equals itself: for checks that two readings of a trace agree.
-inline bool identicalRuns(const RunState& a, const RunState& b) {
+template <class List>
+inline bool identicalRuns(const RunStateOf<List>& a, const RunStateOf<List>& b) {
   using detail::sameRecord;
   return sameRecord(a.queueUni, b.queueUni) && a.queueUni.zeroEntries == b.queueUni.zeroEntries &&
          sameRecord(a.queuePak, b.queuePak) && a.queuePak.zeroEntries == b.queuePak.zeroEntries &&

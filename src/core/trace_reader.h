@@ -66,18 +66,21 @@ struct EventSink {
 // does, except that where tracestat ends the program without a report, at
 // an entity that would make a list overflow, it stops applying lines and
 // keeps that line's number: for a tool that reads many runs and goes on.
-// The state is then the run as it stood before that line.
-class GuardedRun {
+// The state is then the run as it stood before that line. State is a
+// RunStateOf either kind of list: with a WideEntityList, the lists' capacity
+// is theirs.
+template <class State>
+class GuardedRunOf {
  public:
-  explicit GuardedRun(RunState& state) noexcept : state_(state) {}
+  explicit GuardedRunOf(State& state) noexcept : state_(state) {}
 
   template <LineScan kScan>
   [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    return EventSink<GuardedRun>{*this}.fast(text, scan);
+    return EventSink<GuardedRunOf>{*this}.fast(text, scan);
   }
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    EventSink<GuardedRun>{*this}(text, scan);
+    EventSink<GuardedRunOf>{*this}(text, scan);
   }
 
   // The line that would have overflowed a list; 0 when none did.
@@ -109,7 +112,7 @@ class GuardedRun {
     const EventOutcome outcome = applyEventUnlessFull(state_, event, fields.id, fields.time);
     if (outcome.effect == Effect::full) {
       overflowLine_ = lines_;
-      watch_.overflow(lines_, outcome.record);
+      watch_.overflow(lines_, outcome.record, recordAt(state_, outcome.record).list.capacity());
       return outcome;
     }
     watch_.see(lines_, outcome, fields.time, state_);
@@ -117,11 +120,14 @@ class GuardedRun {
   }
 
  private:
-  RunState& state_;
+  State& state_;
   std::uint64_t lines_ = 0;
   std::uint64_t overflowLine_ = 0;
   std::uint64_t events_ = 0;
   RunWatch watch_;
 };
+
+// tracestat's lists' reading.
+using GuardedRun = GuardedRunOf<RunState>;
 
 }  // namespace tracestat

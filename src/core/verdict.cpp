@@ -52,10 +52,9 @@ std::vector<RunFault> RunWatch::faults(const ReportFigures& figures) const {
   std::vector<RunFault> faults;
   if (overflowLine_ != 0) {
     faults.push_back({FaultKind::overflow, "line " + std::to_string(overflowLine_) + " would bring a " +
-                                               std::to_string(EntityList::kCapacity + 1) +
-                                               "st entity into the " +
-                                               std::string(info(overflowRecord_).words) +
-                                               ", where tracestat stops " + noReportAtOverflow()});
+                                               ordinal(capacity_ + 1) + " entity into the " +
+                                               std::string(info(overflowRecord_).words) + ", " +
+                                               overflowConsequence(capacity_)});
     return faults;
   }
   std::optional<RunFault> figure = figureFault(figures);

@@ -47,9 +47,10 @@ std::optional<RunFault> figureFault(const ReportFigures& figures);
 // entities in service than a point has channels, and an overflow.
 class RunWatch {
  public:
-  // Line number line, whose event was applied to state with this outcome at
-  // time t.
-  void see(std::uint64_t line, const EventOutcome& outcome, double t, const RunState& state) {
+  // Line number line, whose event was applied to state (a RunStateOf) with
+  // this outcome at time t.
+  template <class State>
+  void see(std::uint64_t line, const EventOutcome& outcome, double t, const State& state) {
     if (outcome.effect == Effect::ended) {
       endLine_ = endLine_ != 0 ? endLine_ : line;
       endTime_ = t;
@@ -68,10 +69,12 @@ class RunWatch {
       overBusyRecord_ = outcome.record;
     }
   }
-  // Line number line would have brought a 21st entity into record.
-  void overflow(std::uint64_t line, int record) {
+  // Line number line would have brought an entity into record, whose list
+  // was full with capacity entries: for tracestat's, a 21st.
+  void overflow(std::uint64_t line, int record, int capacity = EntityList::kCapacity) {
     overflowLine_ = line;
     overflowRecord_ = record;
+    capacity_ = capacity;
   }
 
   bool ended() const noexcept { return endLine_ != 0; }
@@ -90,6 +93,7 @@ class RunWatch {
   int overBusyRecord_ = 0;
   std::uint64_t overflowLine_ = 0;
   int overflowRecord_ = 0;
+  int capacity_ = EntityList::kCapacity;
 };
 
 }  // namespace tracestat

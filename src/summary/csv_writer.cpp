@@ -36,13 +36,29 @@ std::string csvField(std::string_view text) {
   return quoted;
 }
 
+// With --capacity, a last column of every row, list_capacity, says it: a
+// comment line would be no csv, and a row of its own no figure's.
+std::string_view capacityHeading(const SummaryRequest& request) {
+  return request.capacity ? ",list_capacity\n" : "\n";
+}
+
+std::string capacityField(const SummaryRequest& request) {
+  if (!request.capacity) {
+    return "\n";
+  }
+  std::string field(1, ',');
+  field += std::to_string(*request.capacity);
+  field += '\n';
+  return field;
+}
+
 void writeRuns(std::ostream& out, const SummaryRequest& request) {
-  out << (request.compare ? "group,file,figure,value\n" : "file,figure,value\n");
+  out << (request.compare ? "group,file,figure,value" : "file,figure,value") << capacityHeading(request);
   forEachRunFigure(request, [&](std::string_view group, const SummaryRun& run, const Figure& figure) {
     if (request.compare) {
       out << group << ',';
     }
-    out << csvField(run.file) << ',' << figure.key() << ',' << figureData(figure) << '\n';
+    out << csvField(run.file) << ',' << figure.key() << ',' << figureData(figure) << capacityField(request);
   });
   // A file left out is a row of its own kind, left_out, with why for its
   // value: a comment would be no csv.
@@ -50,7 +66,7 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
     if (request.compare) {
       out << run.group << ',';
     }
-    out << csvField(run.file) << ",left_out," << csvField(run.reason) << '\n';
+    out << csvField(run.file) << ",left_out," << csvField(run.reason) << capacityField(request);
   }
 }
 
@@ -59,7 +75,7 @@ void writeFigures(std::ostream& out, const SummaryRequest& request, const Figure
   for (const std::string_view field : table.fields) {
     out << ',' << field;
   }
-  out << '\n';
+  out << capacityHeading(request);
   const std::vector<Figure> figures = figureNames(request);
   for (std::size_t i = 0; i < figures.size(); ++i) {
     if (!request.shown[i]) {
@@ -70,7 +86,7 @@ void writeFigures(std::ostream& out, const SummaryRequest& request, const Figure
       // The words pandas and R read as booleans.
       out << ',' << cellData(cell, "", "true", "false");
     }
-    out << '\n';
+    out << capacityField(request);
   }
 }
 

@@ -149,6 +149,9 @@ void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   if (request.warmup) {
     out << "  \"warmup\": " << shortestNumber(*request.warmup) << ",\n";
   }
+  if (request.capacity) {
+    out << "  \"list_capacity\": " << *request.capacity << ",\n";
+  }
   if (request.bonferroni) {
     out << "  \"bonferroni\": {\"confidence\": " << shortestNumber(request.bonferroni->asked)
         << ", \"over\": " << request.bonferroni->over << "},\n";

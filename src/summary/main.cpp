@@ -27,6 +27,9 @@ constexpr cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
 
 constexpr int kLeftOut = 1;
 constexpr unsigned kMaxJobs = 1024;
+// The widest lists --capacity gives: a list takes the room of those inside,
+// but finding one that leaves out of turn walks those before it.
+constexpr int kMaxCapacity = 100000;
 
 std::vector<std::string> formatNames() {
   std::vector<std::string> names;
@@ -170,6 +173,12 @@ int main(int argc, char** argv) {
       ->type_name("L")
       ->allow_extra_args(false)
       ->needs(app.get_option("--extra"));
+  std::optional<int> capacity;
+  app.add_option("--capacity", capacity,
+                 "read traces with entity lists of N entities each instead of tracestat's 20, for the "
+                 "figures of runs whose queues grow past them (not with --batches or --extra)")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxCapacity).description(""));
   bool keepSpoilt = false;
   app.add_flag("--keep-spoilt", keepSpoilt,
                "keep spoilt runs (no end line, nobody entered, too many busy channels), saying so");
@@ -255,6 +264,14 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
+  if (capacity && (windows.batches > 0 || extra)) {
+    cli::complain(kTool, std::string("--capacity cannot be given with ") +
+                             (windows.batches > 0 ? "--batches" : "--extra") +
+                             ", which keeps tracestat's lists of " +
+                             std::to_string(tracestat::EntityList::kCapacity));
+    return cli::kTrouble;
+  }
+  request.capacity = capacity;
   request.warmup = windows.warmup;
   if (windows.batches > 0 && files.size() > 1 && format != kSummaryFormats.front().name) {
     cli::complain(kTool, "--batches gives each trace a table of its own: with --format " + format +
@@ -263,7 +280,8 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const tracestat::FileToTell& file :
-       tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows, extraAsked)) {
+       tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows, extraAsked,
+                             capacity.value_or(tracestat::EntityList::kCapacity))) {
     status = std::max(status, complainOf(file));
   }
   const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);

@@ -105,6 +105,9 @@ struct SummaryRequest {
   std::vector<bool> shown = std::vector<bool>(kReportFigures, true);
   bool perRun = false;  // the figures of every run too
   std::optional<double> warmup;
+  // With --capacity, the entities each list of a trace's run held, where
+  // tracestat's hold 20.
+  std::optional<int> capacity;
   std::optional<BatchMeans> batchMeans;  // the runs are one trace's batches
   // With --batches, as read: each trace's batches, the first group's runs
   // then left empty; each gives a summary of its own.

@@ -37,7 +37,9 @@ namespace {
 // Whether Trace reads a whole run, guarded, with the verdict every tool
 // shares.
 template <class Trace>
-constexpr bool kGuarded = std::is_same_v<Trace, GuardedRun> || std::is_same_v<Trace, ExtraRun>;
+constexpr bool kGuarded =
+    std::is_same_v<Trace, GuardedRun> || std::is_same_v<Trace, GuardedRunOf<RunStateOf<WideEntityList>>> ||
+    std::is_same_v<Trace, ExtraRun>;
 
 template <class Trace>
 class RunSink {
@@ -66,7 +68,8 @@ class RunSink {
     trace_.line(event, fields, text);
   }
 
-  void finish(RunReading& reading, const RunState& state, bool windowed) {
+  template <class State>
+  void finish(RunReading& reading, const State& state, bool windowed) {
     reading.fromReport = kind_ == Kind::report;
     if (reading.fromReport) {
       if (windowed) {
@@ -87,9 +90,9 @@ class RunSink {
     if (trace_.overflowLine() != 0) {
       reading.outcome = RunReading::Outcome::overflow;
       reading.line = trace_.overflowLine();
-      reading.problem = "line " + std::to_string(reading.line) +
-                        ": a 21st entity inside one queue or service point, where tracestat stops " +
-                        noReportAtOverflow();
+      const int capacity = state.queueUni.list.capacity();
+      reading.problem = "line " + std::to_string(reading.line) + ": a " + ordinal(capacity + 1) +
+                        " entity inside one queue or service point, " + overflowConsequence(capacity);
     } else if (trace_.events() == 0) {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
@@ -145,8 +148,8 @@ class RunSink {
   ReportReader report_;
 };
 
-template <class Trace>
-RunReading readWith(int fd, RunState& state, Trace trace, bool windowed) {
+template <class Trace, class State>
+RunReading readWith(int fd, State& state, Trace trace, bool windowed) {
   RunReading reading;
   RunSink<Trace> sink(trace);
   if (readLines(fd, sink) == ReadStatus::readError) {
@@ -285,7 +288,14 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 
 }  // namespace
 
-RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
+RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra, int capacity) {
+  if (capacity != EntityList::kCapacity) {
+    RunStateOf<WideEntityList> state = wideRunState(capacity);
+    if (windows.warmup) {
+      return readWith(fd, state, WarmedRunOf(state, *windows.warmup), true);
+    }
+    return readWith(fd, state, GuardedRunOf(state), false);
+  }
   RunState state;
   if (windows.batches > 0) {
     return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
@@ -301,7 +311,7 @@ RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
 
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
               const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows,
-              const ExtraAsked& extra) {
+              const ExtraAsked& extra, int capacity) {
   InFilesOrder order(take);
   DescriptorGate gate;
   std::atomic<std::size_t> next = 0;
@@ -315,7 +325,7 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
         order.hand(i, std::move(reading));
         continue;
       }
-      RunReading reading = readRun(fd, windows, extra);
+      RunReading reading = readRun(fd, windows, extra, capacity);
       if (std::string fault = gate.close(fd); !fault.empty()) {
         // Whatever was read of a corrupt compressed file is no run.
         reading = RunReading{};
@@ -391,7 +401,8 @@ std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,
 
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
-                                   SummaryRequest& request, const Windows& windows, const ExtraAsked& extra) {
+                                   SummaryRequest& request, const Windows& windows, const ExtraAsked& extra,
+                                   int capacity) {
   request.compare = !versus.empty();
   request.named = files.size() + versus.size();
   std::vector<FileToTell> told;
@@ -425,7 +436,7 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
             told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});
           }
         },
-        windows, extra);
+        windows, extra, capacity);
     return kept;
   };
   const std::vector<bool> keptA = group(files, request.runs, "a");

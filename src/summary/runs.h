@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entity_list.h"
 #include "core/report.h"
 #include "summary/request.h"
 
@@ -53,8 +54,12 @@ using ExtraAsked = std::optional<std::vector<WaitLimit>>;
 // Reads the file open on fd to its end: a report, line by line against the
 // layout printReport writes, or a trace on the reading road, exactly as
 // tracestat reads it, in constant memory, within windows. A trace without a
-// single event line is taken for no trace at all.
-RunReading readRun(int fd, const Windows& windows = {}, const ExtraAsked& extra = std::nullopt);
+// single event line is taken for no trace at all. Its entity lists hold
+// capacity entities each, an overflow being one more: tracestat's 20 unless
+// told, and more only without batches and further figures, which keep
+// tracestat's lists.
+RunReading readRun(int fd, const Windows& windows = {}, const ExtraAsked& extra = std::nullopt,
+                   int capacity = EntityList::kCapacity);
 
 // Opens and reads every file ("-" is standard input), jobs of them at once,
 // one thread a file, fewer where the process runs out of descriptors, and
@@ -63,7 +68,7 @@ RunReading readRun(int fd, const Windows& windows = {}, const ExtraAsked& extra 
 // before it, so that no more readings than those waiting are kept at once.
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
               const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows = {},
-              const ExtraAsked& extra = std::nullopt);
+              const ExtraAsked& extra = std::nullopt, int capacity = EntityList::kCapacity);
 
 // The processors this process may run on: how many files to read at once
 // unless told.
@@ -101,6 +106,7 @@ struct FileToTell {
 std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
                                    const std::vector<std::string>& versus, unsigned jobs, bool keepSpoilt,
                                    SummaryRequest& request, const Windows& windows = {},
-                                   const ExtraAsked& extra = std::nullopt);
+                                   const ExtraAsked& extra = std::nullopt,
+                                   int capacity = EntityList::kCapacity);
 
 }  // namespace tracestat

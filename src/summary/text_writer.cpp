@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/escape.h"
+#include "core/entity_list.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "summary/figure_table.h"
@@ -75,6 +76,12 @@ std::vector<std::string> titleParts(const SummaryRequest& request) {
   std::vector<std::string> parts = titleOfTest(request, confidence);
   if (request.warmup) {
     parts.push_back("warm-up deleted: each run from time " + shortestNumber(*request.warmup) + " on");
+  }
+  if (request.capacity) {
+    parts.push_back("entity lists of capacity " + std::to_string(*request.capacity) +
+                    (*request.capacity == EntityList::kCapacity
+                         ? ", as tracestat's"
+                         : ", where tracestat's hold " + std::to_string(EntityList::kCapacity)));
   }
   if (request.bonferroni) {
     parts.push_back("Bonferroni: confidence " + shortestNumber(request.bonferroni->asked) + " over " +

@@ -8,17 +8,21 @@
 
 namespace tracestat {
 
-RunState windowStart(const RunState& state) {
-  RunState start;
+template <class List>
+RunStateOf<List> windowStart(const RunStateOf<List>& state) {
+  RunStateOf<List> start = emptyLike(state);
   for (int record = 0; record < kRecords; ++record) {
-    const EntityList& inside = recordAt(state, record).list;
-    ElementStats& fresh = recordAt(start, record);
+    const List& inside = recordAt(state, record).list;
+    ElementStatsOf<List>& fresh = recordAt(start, record);
     for (int pos = 0; pos < inside.count; ++pos) {
       fresh.enter(inside.idAt(pos), 0.0);
     }
   }
   return start;
 }
+
+template RunState windowStart(const RunState& state);
+template RunStateOf<WideEntityList> windowStart(const RunStateOf<WideEntityList>& state);
 
 }  // namespace tracestat
 

@@ -27,16 +27,19 @@
 namespace tracestat {
 
 // The state a window that begins now starts in: the entities inside each
-// record, in their order, entered at time 0, and nothing else counted.
-RunState windowStart(const RunState& state);
+// record, in their order, entered at time 0, and nothing else counted; its
+// lists are like state's.
+template <class List>
+RunStateOf<List> windowStart(const RunStateOf<List>& state);
 
-// EventSink's handler that applies a trace's lines to state as GuardedRun
-// does, cutting the run at warmup: the state after the cut is that of the
-// run that began there (windowStart), and every later event's time is
-// t - warmup, computed in double.
-class WarmedRun {
+// EventSink's handler that applies a trace's lines to state (a RunStateOf)
+// as GuardedRun does, cutting the run at warmup: the state after the cut is
+// that of the run that began there (windowStart), and every later event's
+// time is t - warmup, computed in double.
+template <class State>
+class WarmedRunOf {
  public:
-  WarmedRun(RunState& state, double warmup) noexcept : state_(state), warmup_(warmup) {}
+  WarmedRunOf(State& state, double warmup) noexcept : state_(state), warmup_(warmup) {}
 
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
     ++lines_;
@@ -81,7 +84,7 @@ class WarmedRun {
     }
   }
 
-  RunState& state_;
+  State& state_;
   double warmup_;
   bool cut_ = false;
   bool ended_ = false;
@@ -89,6 +92,8 @@ class WarmedRun {
   std::uint64_t overflowLine_ = 0;
   std::uint64_t events_ = 0;
 };
+
+using WarmedRun = WarmedRunOf<RunState>;
 
 }  // namespace tracestat
 

@@ -61,13 +61,17 @@ TEST(EntityListTest, HoldsExactlyCapacityEntries) {
 
 // Adds and removals at every position, again and again, so that the entries
 // wrap around the ring at every offset: the list must always hold what a
-// plain sequence holds.
-TEST(EntityListTest, KeepsTheOrderOfAPlainSequenceWhereverTheRingStarts) {
+// plain sequence holds. A wide list fills in long runs of adds, so that its
+// ring grows at every size while entries wrap round it, and empties again.
+template <class List>
+void keepsThePlainSequence(List list, int steps) {
   std::mt19937 random(20);
-  EntityList list;
+  const auto capacity = static_cast<std::size_t>(list.capacity());
   std::deque<std::pair<EntityId, double>> expected;
-  for (int step = 0; step < 20000; ++step) {
-    const bool adding = expected.empty() || (expected.size() < EntityList::kCapacity && random() % 2 == 0);
+  for (int step = 0; step < steps; ++step) {
+    // Mostly adds in the first half of every thousand steps, else mostly removals.
+    const unsigned addShare = (step / 500) % 2 == 0 ? 6 : 4;
+    const bool adding = expected.empty() || (expected.size() < capacity && random() % 10 < addShare);
     if (adding) {
       const auto id = static_cast<EntityId>(random() % 8);
       list.add(id, static_cast<double>(step));
@@ -89,6 +93,54 @@ TEST(EntityListTest, KeepsTheOrderOfAPlainSequenceWhereverTheRingStarts) {
       ASSERT_EQ(list.find(id), static_cast<int>(found - expected.begin()));
     }
   }
+}
+
+TEST(EntityListTest, KeepsTheOrderOfAPlainSequenceWhereverTheRingStarts) {
+  keepsThePlainSequence(EntityList{}, 20000);
+}
+
+TEST(WideEntityListTest, KeepsTheOrderOfAPlainSequenceAsItsRingGrows) {
+  for (const int capacity : {1, 33, 300}) {
+    SCOPED_TRACE(capacity);
+    keepsThePlainSequence(WideEntityList(capacity), 20000);
+  }
+}
+
+TEST(WideEntityListTest, HoldsExactlyItsCapacityAndCopiesWithIt) {
+  WideEntityList list(1000);
+  for (int i = 0; i < 1000; ++i) {
+    list.add(i, static_cast<double>(i));
+  }
+  list.removeAt(0);
+  list.add(1000, 1000.0);
+  const WideEntityList copy = list;
+  ASSERT_EQ(copy.count, 1000);
+  EXPECT_EQ(copy.idAt(0), 1);
+  EXPECT_EQ(copy.idAt(999), 1000);
+  EXPECT_EQ(copy.find(500), 499);
+  EXPECT_EQ(copy, list);
+  // Alike in entries, not in capacity.
+  EXPECT_NE(WideEntityList(5), WideEntityList(6));
+}
+
+TEST(WideEntityListDeathTest, AddToAFullListReportsAndExitsWithStatusOne) {
+  WideEntityList list(3);
+  for (int i = 0; i < 3; ++i) {
+    list.add(i, 0.0);
+  }
+  EXPECT_EXIT(list.add(99, 1.0), testing::ExitedWithCode(1), "^Greska dodaj id\n$");
+}
+
+TEST(OverflowWordsTest, NameTheEntityPastTheCapacity) {
+  const std::pair<int, const char*> ordinals[] = {
+      {1, "1st"},     {2, "2nd"},     {3, "3rd"},       {4, "4th"},          {11, "11th"},
+      {12, "12th"},   {13, "13th"},   {21, "21st"},     {22, "22nd"},        {101, "101st"},
+      {111, "111th"}, {112, "112th"}, {1001, "1001st"}, {100001, "100001st"}};
+  for (const auto& [n, text] : ordinals) {
+    EXPECT_EQ(ordinal(n), text);
+  }
+  EXPECT_EQ(overflowConsequence(EntityList::kCapacity), "where tracestat stops " + noReportAtOverflow());
+  EXPECT_EQ(overflowConsequence(60), "beyond the lists' capacity of 60");
 }
 
 TEST(EntityListTest, ListsWithTheSameEntriesAreEqualWhereverTheirRingsStart) {

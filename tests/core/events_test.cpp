@@ -55,6 +55,27 @@ TEST(EventPairsTest, OnlyAnEnterIntoAFullListWouldOverflow) {
   }
 }
 
+// A wide run's lists are full at their own capacity, past tracestat's.
+TEST(EventPairsTest, AWideRunIsFullAtItsListsCapacity) {
+  RunStateOf<WideEntityList> state = wideRunState(60);
+  for (EntityId id = 0; id < 59; ++id) {
+    ASSERT_EQ(applyEventUnlessFull(state, Event::uredUni, id, 1.0).effect, Effect::entered);
+  }
+  EXPECT_FALSE(wouldOverflow(state, Event::uredUni));
+  EXPECT_TRUE(applyEventIfRoom(state, Event::uredUni, 59, 2.0));
+  EXPECT_TRUE(wouldOverflow(state, Event::uredUni));
+  const RunStateOf<WideEntityList> full = state;
+  const EventOutcome outcome = applyEventUnlessFull(state, Event::uredUni, 60, 3.0);
+  EXPECT_EQ(outcome.effect, Effect::full);
+  EXPECT_EQ(outcome.record, 0);
+  EXPECT_TRUE(identicalRuns(state, full));
+  EXPECT_FALSE(applyEventIfRoom(state, Event::uredUni, 60, 3.0));
+  EXPECT_EQ(state.queueUni.content, 60);
+  EXPECT_EQ(state.queueUni.maxContent, 60);
+  // The others keep the capacity too.
+  EXPECT_EQ(emptyLike(state).resourcePak.list.capacity(), 60);
+}
+
 // The fast road's apply says only whether the entity found room; it must
 // change the run exactly as the outcome-giving form does, on every event,
 // with a list full, a leave of the oldest and of a later entry, a leave at

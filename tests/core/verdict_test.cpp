@@ -40,6 +40,23 @@ std::vector<std::string> faultsOf(const std::string& trace) {
   return byScan.front();
 }
 
+TEST(VerdictTest, AnOverflowOfWiderListsNamesTheirCapacity) {
+  std::string trace;
+  for (int i = 0; i <= 30; ++i) {
+    trace += "usal_uni," + std::to_string(i) + ",1\n";
+  }
+  RunStateOf<WideEntityList> state = wideRunState(30);
+  GuardedRunOf run(state);
+  const testing_support::MemoryInput in(trace);
+  ASSERT_EQ(readLines(in.fd(), run), ReadStatus::endOfInput);
+  EXPECT_EQ(run.overflowLine(), 31u);
+  const std::vector<RunFault> faults = run.watch().faults(reportFigures(state));
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].message,
+            "line 31 would bring a 31st entity into the universal service point, beyond the lists' capacity "
+            "of 30");
+}
+
 TEST(VerdictTest, NamesWhatNoReportOfOneRunCanShow) {
   const std::string worked(kWorked);
   struct Case {
