@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/files_at_once.h"
 #include "cli/version.h"
 #include "core/numbers.h"
 #include "summary/formats.h"
@@ -26,7 +27,6 @@ using tracestat::SummaryFormat;
 constexpr cli::Tool kTool{"tracestat-summary", TRACESTAT_VERSION};
 
 constexpr int kLeftOut = 1;
-constexpr unsigned kMaxJobs = 1024;
 // The widest lists --capacity gives: a list takes the room of those inside,
 // but finding one that leaves out of turn walks those before it.
 constexpr int kMaxCapacity = 100000;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::vector<std::string> versus;
   tracestat::SummaryRequest request;
-  unsigned jobs = tracestat::defaultJobs();
+  unsigned jobs = cli::defaultJobs();
   const CLI::Option* const fileOption =
       app.add_option("FILE", files, "a run's trace or report; - is standard input")
           ->required()
@@ -118,9 +118,7 @@ int main(int argc, char** argv) {
                "pair the i-th run of each group, in the order named (a shell's glob sorts them), and give "
                "the paired t interval of the mean difference instead of Welch's")
       ->needs(app.get_option("--vs"));
-  app.add_option("-j,--jobs", jobs, "read N files at once (default: the number of processors)")
-      ->type_name("N")
-      ->check(CLI::Range(1u, kMaxJobs).description(""));
+  cli::addJobsOption(app, jobs, "read N files at once (default: the number of processors)");
   app.add_option("--confidence", request.confidence, "confidence level of the intervals (default 0.95)")
       ->type_name("C")
       ->check(cli::between(0.0, 1.0))

@@ -3,25 +3,19 @@
 
 #include "summary/runs.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/files_at_once.h"
 #include "core/trace_reader.h"
 #include "core/verdict.h"
 #include "summary/extra_figures.h"
@@ -161,87 +155,6 @@ RunReading readWith(int fd, State& state, Trace trace, bool windowed) {
   return reading;
 }
 
-// Opens the files of many threads at once, within the process's limit of
-// descriptors: a thread that finds none left (EMFILE, ENFILE) waits until
-// another closes its file and tries again, so that a lower limit reads fewer
-// files at once and gives the same readings. Only when no thread held a file
-// as it tried can no wait free one, and the open fails.
-class DescriptorGate {
- public:
-  // Like cli::openInput.
-  int open(const std::string& file) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      const std::uint64_t closes = closes_;
-      // Counted before it opens, so that a file being opened is never taken
-      // for none held.
-      ++holders_;
-      lock.unlock();
-      const int fd = cli::openInput(file);
-      const int error = errno;
-      lock.lock();
-      if (fd >= 0) {
-        return fd;
-      }
-      --holders_;
-      // A thread waiting for a holder to close may be waiting for this one.
-      changed_.notify_all();
-      if (error != EMFILE && error != ENFILE) {
-        errno = error;
-        return -1;
-      }
-      changed_.wait(lock, [&] { return closes_ != closes || holders_ == 0; });
-      if (closes_ == closes) {
-        errno = error;
-        return -1;
-      }
-    }
-  }
-
-  // Closes fd; why a compressed file was corrupt or cut short, or nothing.
-  std::string close(int fd) {
-    std::string fault = cli::closeInput(fd);
-    const std::scoped_lock lock(mutex_);
-    --holders_;
-    ++closes_;
-    changed_.notify_all();
-    return fault;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  unsigned holders_ = 0;      // threads opening or holding a file
-  std::uint64_t closes_ = 0;  // files closed so far
-};
-
-// Hands readings on in the files' order as they come in from the threads in
-// any: one that comes before its turn waits until every reading before it
-// has been handed on.
-class InFilesOrder {
- public:
-  explicit InFilesOrder(const std::function<void(std::size_t, RunReading&&)>& take) : take_(take) {}
-
-  void hand(std::size_t file, RunReading&& reading) {
-    const std::scoped_lock lock(mutex_);
-    if (file != next_) {
-      waiting_.emplace(file, std::move(reading));
-      return;
-    }
-    take_(next_++, std::move(reading));
-    for (auto first = waiting_.begin(); first != waiting_.end() && first->first == next_;
-         first = waiting_.erase(first)) {
-      take_(next_++, std::move(first->second));
-    }
-  }
-
- private:
-  const std::function<void(std::size_t, RunReading&&)>& take_;
-  std::mutex mutex_;
-  std::size_t next_ = 0;
-  std::map<std::size_t, RunReading> waiting_;
-};
-
 // Why a file gave no run, for the summary's own output.
 std::string leftOutReason(const RunReading& reading) {
   switch (reading.outcome) {
@@ -312,54 +225,27 @@ RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra, int 
 void readRuns(const std::vector<std::string>& files, unsigned jobs,
               const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows,
               const ExtraAsked& extra, int capacity) {
-  InFilesOrder order(take);
-  DescriptorGate gate;
-  std::atomic<std::size_t> next = 0;
-  const auto work = [&] {
-    for (std::size_t i = next++; i < files.size(); i = next++) {
-      const int fd = gate.open(files[i]);
-      if (fd < 0) {
+  cli::DescriptorGate gate;
+  cli::readInOrder(
+      files.size(), jobs,
+      [&](std::size_t i) {
         RunReading reading;
-        reading.outcome = RunReading::Outcome::openError;
-        reading.error = errno;
-        order.hand(i, std::move(reading));
-        continue;
-      }
-      RunReading reading = readRun(fd, windows, extra, capacity);
-      if (std::string fault = gate.close(fd); !fault.empty()) {
-        // Whatever was read of a corrupt compressed file is no run.
-        reading = RunReading{};
-        reading.outcome = RunReading::Outcome::readError;
-        reading.problem = std::move(fault);
-      }
-      order.hand(i, std::move(reading));
-    }
-  };
-  {
-    // Every helper has finished its file when the block ends, before the
-    // readings are handed on.
-    const std::size_t threads = std::min<std::size_t>(jobs, files.size());
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads);
-    for (std::size_t i = 1; i < threads; ++i) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        // The system gives no more threads: fewer read at once, and the
-        // readings are the same.
-        break;
-      }
-    }
-    work();
-  }
-}
-
-unsigned defaultJobs() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
+        const int fd = gate.open(files[i]);
+        if (fd < 0) {
+          reading.outcome = RunReading::Outcome::openError;
+          reading.error = errno;
+          return reading;
+        }
+        reading = readRun(fd, windows, extra, capacity);
+        if (std::string fault = gate.close(fd); !fault.empty()) {
+          // Whatever was read of a corrupt compressed file is no run.
+          reading = RunReading{};
+          reading.outcome = RunReading::Outcome::readError;
+          reading.problem = std::move(fault);
+        }
+        return reading;
+      },
+      take);
 }
 
 std::optional<SameFile> fileNamedTwice(const std::vector<std::string>& files,

@@ -70,10 +70,6 @@ void readRuns(const std::vector<std::string>& files, unsigned jobs,
               const std::function<void(std::size_t, RunReading&&)>& take, const Windows& windows = {},
               const ExtraAsked& extra = std::nullopt, int capacity = EntityList::kCapacity);
 
-// The processors this process may run on: how many files to read at once
-// unless told.
-unsigned defaultJobs();
-
 // Two names on the command line of one file: the first of them, and the
 // one that names it again.
 struct SameFile {
