@@ -149,11 +149,14 @@ int main(int argc, char** argv) {
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
   tracestat::Windows windows;
-  app.add_option("--warmup", windows.warmup,
+  std::string warmup;
+  app.add_option("--warmup", warmup,
                  "take each trace's run as if it had begun at time T0 in the state it was in then, "
-                 "deleting the warm-up before it (traces only)")
-      ->type_name("T0")
-      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
+                 "deleting the warm-up before it (traces only); auto: each trace's T0 chosen by MSER-5")
+      ->type_name("T0|auto")
+      ->check(CLI::Validator([within = cli::between(0.0, std::numeric_limits<double>::infinity())](
+                                 std::string& text) { return text == "auto" ? std::string() : within(text); },
+                             "", "warm-up"));
   app.add_option("--batches", windows.batches,
                  "batch means of one long run: cut each trace's time (from --warmup on) into K to 2K "
                  "batches of equal length and summarise them as runs, each trace on its own")
@@ -195,6 +198,25 @@ int main(int argc, char** argv) {
     cli::complain(kTool, cli::shownName(same->first) + " and " + cli::shownName(same->again) +
                              " are one file: each run counts once (see --help)");
     return cli::kTrouble;
+  }
+
+  if (warmup == "auto") {
+    windows.automatic = true;
+    request.autoWarmup = true;
+    // Batches would need the warm-up before the first of them, and the
+    // further figures a merge of the bins it is chosen over.
+    for (const auto& [asked, name] :
+         {std::pair(windows.batches > 0, "--batches"), std::pair(extra, "--extra")}) {
+      if (asked) {
+        cli::complain(kTool, std::string("--warmup auto cannot be given with ") + name +
+                                 ": give the warm-up it chose as --warmup T0 (see --help)");
+        return cli::kTrouble;
+      }
+    }
+  } else if (!warmup.empty()) {
+    double t0 = 0.0;
+    CLI::detail::lexical_cast(warmup, t0);
+    windows.warmup = t0;
   }
 
   tracestat::ExtraAsked extraAsked;
@@ -265,6 +287,16 @@ int main(int argc, char** argv) {
   for (const tracestat::FileToTell& file :
        tracestat::readGroups(files, versus, jobs, keepSpoilt, request, windows, extraAsked)) {
     status = std::max(status, complainOf(file));
+  }
+  // Said on standard error too, for the csv table has no place for it.
+  for (const tracestat::ChosenWarmup& run : request.chosen) {
+    if (!run.steady) {
+      cli::complain(kTool, "warning: " + cli::shownName(run.file) + ": " +
+                               std::string(tracestat::kAutoWarmupRule) +
+                               " found no steady part in the first half of the run (of " +
+                               tracestat::shortestNumber(run.end) + "), and cut it at " +
+                               tracestat::shortestNumber(run.warmup) + "; make the run longer");
+    }
   }
   const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);
   if (windows.batches > 0 && !request.batched.empty()) {

@@ -94,6 +94,16 @@ class RunSink {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
+    } else if constexpr (std::is_same_v<Trace, AutoWarmedRun>) {
+      if (!ended_) {
+        reading.outcome = RunReading::Outcome::notARun;
+        reading.problem = "no end line, so the run's end, which the automatic warm-up needs, is unknown";
+        return;
+      }
+      const AutoWarmup chosen = trace_.chosen();
+      reading.chosen = ChosenWarmup{{}, {}, chosen.warmup, chosen.end, chosen.steady};
+      const ReportFigures figures = batchFigures(chosen.rest);
+      take(reading, figures, firstFault({}, figures));
     } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
       for (const Batch& batch : trace_.batches()) {
         reading.batches.emplace_back(batchFigures(batch));
@@ -287,6 +297,9 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 
 RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
   RunState state;
+  if (windows.automatic) {
+    return readWith(fd, state, AutoWarmedRun(state), true);
+  }
   if (windows.batches > 0) {
     return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
   }
@@ -420,6 +433,11 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
             kept[i] = true;
           } else {
             request.leftOut.push_back({name, names[i], leftOutReason(reading)});
+          }
+          if (reading.chosen && kept[i]) {
+            reading.chosen->group = name;
+            reading.chosen->file = names[i];
+            request.chosen.push_back(*reading.chosen);
           }
           if (reading.outcome != RunReading::Outcome::run) {
             told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 
+#include "summary/mser.h"
+
 namespace tracestat {
 
 RunState windowStart(const RunState& state) {
@@ -93,10 +95,11 @@ ReportFigures batchFigures(const Batch& batch) {
   return reportFigures(state);
 }
 
-BatchedRun::BatchedRun(RunState& state, double warmup, int batches) noexcept
+BatchedRun::BatchedRun(RunState& state, double warmup, int batches, bool keepLast) noexcept
     : state_(state),
       warmup_(warmup),
       wanted_(static_cast<std::size_t>(batches)),
+      keepLast_(keepLast),
       length_(firstLength(warmup)) {}
 
 void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
@@ -123,6 +126,9 @@ void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
   }
   if (event == Event::vsim) {
     ended_ = true;
+    if (keepLast_) {
+      last_ = closed(t - start_);
+    }
     return;
   }
   apply(event, fields.id, t - start_);
@@ -141,8 +147,7 @@ void BatchedRun::startBatch() {
   }
 }
 
-void BatchedRun::finishBatch() {
-  const double length = end_ - start_;
+Batch BatchedRun::closed(double length) {
   applyEvent(state_, Event::vsim, 0, length);
   Batch batch;
   batch.length = length;
@@ -166,7 +171,11 @@ void BatchedRun::finishBatch() {
   }
   batch.records[0].zeroEntries = state_.queueUni.zeroEntries;
   batch.records[1].zeroEntries = state_.queuePak.zeroEntries;
-  finished_.push_back(batch);
+  return batch;
+}
+
+void BatchedRun::finishBatch() {
+  finished_.push_back(closed(end_ - start_));
   if (finished_.size() == 2 * wanted_) {
     for (std::size_t k = 0; k < wanted_; ++k) {
       finished_[k] = merged(finished_[2 * k], finished_[2 * k + 1]);
@@ -202,6 +211,39 @@ void BatchedRun::apply(Event event, EntityId id, double t) {
   if (applyEventUnlessFull(state_, event, id, t).effect == Effect::full) {
     overflowLine_ = lines_;
   }
+}
+
+}  // namespace tracestat
+
+namespace tracestat {
+
+AutoWarmup AutoWarmedRun::chosen() const {
+  const std::vector<Batch>& bins = bins_.batches();
+  std::size_t cut = 0;
+  bool steady = true;
+  std::vector<double> contents(bins.size());
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+      contents[i] = bins[i].records[r].area / bins[i].length;
+    }
+    const MserCut found = mser5(contents);
+    cut = std::max(cut, found.observations);
+    steady = steady && found.steady;
+  }
+  AutoWarmup chosen;
+  chosen.steady = steady;
+  chosen.warmup = static_cast<double>(cut) * bins_.length();
+  chosen.end = static_cast<double>(bins.size()) * bins_.length() + bins_.last().length;
+  if (cut == bins.size()) {
+    chosen.rest = bins_.last();
+    return chosen;
+  }
+  chosen.rest = bins[cut];
+  for (std::size_t i = cut + 1; i < bins.size(); ++i) {
+    chosen.rest = merged(chosen.rest, bins[i]);
+  }
+  chosen.rest = merged(chosen.rest, bins_.last());
+  return chosen;
 }
 
 }  // namespace tracestat

@@ -133,10 +133,11 @@ ReportFigures batchFigures(const Batch& batch);
 // when 2 K batches are finished they merge pairwise into K of twice the
 // length, so that the run ends with between K and 2 K of them, whatever its
 // length, in constant memory. The batch the end line falls in is unfinished
-// and left out; lines after the end line are ignored.
+// and left out, unless keepLast, which closes it at the end line and keeps
+// it apart (last); lines after the end line are ignored.
 class BatchedRun {
  public:
-  BatchedRun(RunState& state, double warmup, int batches) noexcept;
+  BatchedRun(RunState& state, double warmup, int batches, bool keepLast = false) noexcept;
 
   void line(Event event, const TraceLine& fields, const LineText&);
   void finish() {}
@@ -146,15 +147,20 @@ class BatchedRun {
   bool ended() const noexcept { return ended_; }
   const std::vector<Batch>& batches() const noexcept { return finished_; }
   double length() const noexcept { return length_; }
+  // With keepLast, once the end line has come.
+  const Batch& last() const noexcept { return last_; }
 
  private:
   void startBatch();
+  // The live batch, closed length after its start.
+  Batch closed(double length);
   void finishBatch();
   void apply(Event event, EntityId id, double t);
 
   RunState& state_;
   double warmup_;
   std::size_t wanted_;
+  bool keepLast_;
   double length_;
   double start_ = 0.0;
   double end_ = 0.0;
@@ -164,6 +170,7 @@ class BatchedRun {
   std::uint64_t overflowLine_ = 0;
   std::uint64_t events_ = 0;
   std::vector<Batch> finished_;
+  Batch last_;
   // Of the live batch, for each record: those of its start still inside,
   // who are the first of its list, by their place at the start.
   std::array<std::array<std::int8_t, EntityList::kCapacity>, kRecords> origin_{};
@@ -171,6 +178,50 @@ class BatchedRun {
   std::array<int, kRecords> startCount_{};
   std::array<std::uint32_t, kRecords> leftMask_{};
   std::array<std::uint32_t, kRecords> zeroMask_{};
+};
+
+}  // namespace tracestat
+
+namespace tracestat {
+
+// The bins an automatic warm-up is chosen over: a run ends with between
+// kAutoBins and 2 kAutoBins of them, so that the cut falls within a
+// 400th of the run or less.
+inline constexpr int kAutoBins = 2048;
+
+// A run cut where MSER-5 (summary/mser.h) ends its warm-up.
+struct AutoWarmup {
+  double warmup = 0.0;  // the cut, T0
+  double end = 0.0;     // the run's end line
+  bool steady = false;  // each record's rule found a steady part
+  Batch rest;           // the run from the cut to its end
+};
+
+// EventSink's handler that reads a trace, from time 0, in BatchedRun's bins
+// of a power-of-two length, kAutoBins to 2 kAutoBins of them and the last,
+// unfinished one closed at the end line, and cuts the run at the bins' end
+// of the warm-up: the mean content of each bin makes a series for each
+// record, MSER-5 chooses each series' cut, and the run is cut at the
+// latest of the four, for a run is steady only once every record is, and
+// steady where each found a steady part.
+// Everything from the cut on, the last bin too, merged, is the run as if
+// it had begun there (WarmedRun at that cut, whose figures it gives).
+class AutoWarmedRun {
+ public:
+  explicit AutoWarmedRun(RunState& state) noexcept : bins_(state, 0.0, kAutoBins, true) {}
+
+  void line(Event event, const TraceLine& fields, const LineText& text) { bins_.line(event, fields, text); }
+  void finish() {}
+
+  std::uint64_t overflowLine() const noexcept { return bins_.overflowLine(); }
+  std::uint64_t events() const noexcept { return bins_.events(); }
+  bool ended() const noexcept { return bins_.ended(); }
+
+  // Once the end line has come.
+  AutoWarmup chosen() const;
+
+ private:
+  BatchedRun bins_;
 };
 
 }  // namespace tracestat

@@ -260,6 +260,105 @@ TEST(BatchesTest, APipeGivesWhatAFileGives) {
   }
 }
 
+Windows automatic() {
+  Windows windows;
+  windows.automatic = true;
+  return windows;
+}
+
+TEST(AutoWarmUpTest, FiguresAreThoseOfTheWarmUpItChose) {
+  std::mt19937 random(2112);
+  int cut = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TraceEvent> events = randomRun(random);
+    // A run that ends with its last event or after it: one that ends before
+    // its last events is read by --warmup past its end.
+    if (events.back().name != "vsim" || events.back().time < events[events.size() - 2].time) {
+      continue;
+    }
+    const testing_support::MemoryInput trace(traceText(events));
+    const RunReading chosen = readRun(trace.fd(), automatic());
+    ASSERT_TRUE(chosen.chosen.has_value()) << chosen.problem;
+    EXPECT_EQ(chosen.chosen->end, events.back().time);
+    cut += chosen.chosen->warmup > 0.0 ? 1 : 0;
+    const testing_support::MemoryInput again(traceText(events));
+    const RunReading warmed = readRun(again.fd(), Windows{chosen.chosen->warmup});
+    EXPECT_EQ(chosen.outcome, warmed.outcome);
+    for (std::size_t i = 0; i < kReportFigures; ++i) {
+      const Figure got = chosen.figures.figure(i);
+      // Halves and bins of a power-of-two length: every sum is exact.
+      EXPECT_EQ(formatFigure(got), formatFigure(warmed.figures.figure(i)))
+          << got.key() << " at " << chosen.chosen->warmup << "\n"
+          << traceText(events);
+      if (!std::isnan(warmed.figures.number(i))) {
+        EXPECT_EQ(chosen.figures.number(i), warmed.figures.number(i)) << got.key();
+      }
+    }
+  }
+  EXPECT_GT(cut, 20);
+}
+
+// Over [0, 1000): an entity at each step through the packet queue, and one
+// through the universal queue; with start, 18 more in the universal queue
+// at 0, one leaving every 10 time units.
+std::string steadyOrFullAtFirst(bool start) {
+  std::vector<TraceEvent> events;
+  if (start) {
+    for (unsigned i = 0; i < 18; ++i) {
+      events.push_back({"ured_uni", 1000 + i, 0.0});
+    }
+  }
+  for (unsigned k = 0; k < 1000; ++k) {
+    const double t = k;
+    events.push_back({"ured_pak", k + 1, t + 0.25});
+    events.push_back({"ured_uni", 5000 + k, t + 0.5});
+    events.push_back({"izred_pak", k + 1, t + 0.75});
+    events.push_back({"izred_uni", 5000 + k, t + 0.75});
+    if (start && k % 10 == 9 && k < 180) {
+      events.push_back({"izred_uni", 1000 + k / 10, t + 1.0});
+    }
+  }
+  events.push_back({"vsim", 0, 1000.0});
+  return traceText(events);
+}
+
+TEST(AutoWarmUpTest, CutsAtTheEndOfAFullStartAndNotAStationaryRun) {
+  const testing_support::MemoryInput full(steadyOrFullAtFirst(true));
+  const RunReading settling = readRun(full.fd(), automatic());
+  ASSERT_EQ(settling.outcome, RunReading::Outcome::run) << settling.problem;
+  // The last of the 18 leaves at 180.
+  EXPECT_GE(settling.chosen->warmup, 175.0);
+  EXPECT_LE(settling.chosen->warmup, 185.0);
+  EXPECT_TRUE(settling.chosen->steady);
+  EXPECT_EQ(settling.figures.figure(0).value, 1000.0 - settling.chosen->warmup);
+
+  const testing_support::MemoryInput steady(steadyOrFullAtFirst(false));
+  const RunReading stationary = readRun(steady.fd(), automatic());
+  ASSERT_EQ(stationary.outcome, RunReading::Outcome::run) << stationary.problem;
+  EXPECT_LE(stationary.chosen->warmup, 5.0);
+  EXPECT_TRUE(stationary.chosen->steady);
+}
+
+TEST(AutoWarmUpTest, ARunStillGrowingHasNoSteadyPart) {
+  std::string text;
+  for (unsigned k = 0; k < 20; ++k) {
+    text += lineOf("ured_pak", k + 1, 50.0 * k);
+  }
+  text += lineOf("vsim", 0, 1000.0);
+  const testing_support::MemoryInput trace(text);
+  const RunReading growing = readRun(trace.fd(), automatic());
+  ASSERT_TRUE(growing.chosen.has_value()) << growing.problem;
+  EXPECT_FALSE(growing.chosen->steady);
+  EXPECT_NEAR(growing.chosen->warmup, 500.0, 5.0);
+}
+
+TEST(AutoWarmUpTest, ARunWithoutAnEndLineHasNoEndToChooseBy) {
+  const testing_support::MemoryInput trace("ured_uni,1,1\nizred_uni,1,5\n");
+  const RunReading reading = readRun(trace.fd(), automatic());
+  EXPECT_EQ(reading.outcome, RunReading::Outcome::notARun);
+  EXPECT_NE(reading.problem.find("no end line"), std::string::npos) << reading.problem;
+}
+
 TEST(BatchesTest, Lag1AutocorrelationOfAlternatingAndOfTrendingBatches) {
   EXPECT_NEAR(*lag1Autocorrelation(std::vector<double>{1, -1, 1, -1}), -0.75, 1e-12);
   // 1, 2, 3, 4: deviations -1.5 -0.5 0.5 1.5, lagged 0.75 - 0.25 + 0.75 = 1.25 over 5.
