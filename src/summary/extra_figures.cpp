@@ -63,7 +63,7 @@ std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits) {
   return figures;
 }
 
-ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(&state), run_(state) {
+ExtraTally::ExtraTally(std::span<const WaitLimit> limits) {
   for (const WaitLimit& limit : limits) {
     limits_.push_back(limit.value);
   }
@@ -72,7 +72,18 @@ ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(
   }
 }
 
-void ExtraRun::take(const EventOutcome& outcome, EntityId id, double t) {
+void ExtraTally::beginWindow(const RunState& state) {
+  for (std::size_t point = 0; point < points_.size(); ++point) {
+    // Each service point's queue is the record of its index.
+    const EntityList& waiting = recordAt(state, static_cast<int>(point)).list;
+    Joined& joined = points_[point].joined;
+    for (int pos = 0; pos < waiting.count; ++pos) {
+      joined.set(joined.find(waiting.idAt(pos)), waiting.idAt(pos), 0.0);
+    }
+  }
+}
+
+void ExtraTally::take(const EventOutcome& outcome, EntityId id, double t) {
   const bool queue = isQueue(outcome.record);
   if (queue && outcome.effect == Effect::left) {
     QueueTally& tally = queues_[static_cast<unsigned>(outcome.record)];
@@ -105,7 +116,7 @@ void ExtraRun::take(const EventOutcome& outcome, EntityId id, double t) {
   }
 }
 
-void ExtraRun::Joined::set(unsigned slot, EntityId id, double t) {
+void ExtraTally::Joined::set(unsigned slot, EntityId id, double t) {
   if (!used_[slot]) {
     // Past the lists' capacity an entity goes untimed, as a list would
     // refuse it.
@@ -119,7 +130,7 @@ void ExtraRun::Joined::set(unsigned slot, EntityId id, double t) {
   times_[slot] = t;
 }
 
-void ExtraRun::Joined::remove(unsigned slot) {
+void ExtraTally::Joined::remove(unsigned slot) {
   used_[slot] = false;
   --count_;
   // Moves back each entry after the gap whose probe from its home would
@@ -135,7 +146,7 @@ void ExtraRun::Joined::remove(unsigned slot) {
   }
 }
 
-std::vector<double> ExtraRun::values() const {
+std::vector<double> ExtraTally::values(double simTime) const {
   std::vector<double> values;
   for (const QueueTally& queue : queues_) {
     percentiles(values, queue.waits);
@@ -145,8 +156,7 @@ std::vector<double> ExtraRun::values() const {
   }
   for (const PointTally& point : points_) {
     percentiles(values, point.service);
-    values.push_back(state_->simTime != 0.0 ? static_cast<double>(point.released) / state_->simTime
-                                            : kUndefined);
+    values.push_back(simTime != 0.0 ? static_cast<double>(point.released) / simTime : kUndefined);
     values.push_back(ratio(point.systemSum, static_cast<double>(point.visits)));
     percentiles(values, point.system);
     values.push_back(static_cast<double>(point.visits));

@@ -42,41 +42,25 @@ struct WaitLimit {
 // mean, percentiles and visits.
 std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits);
 
-// GuardedRun's reading, the same run and the same verdict, that also takes
-// down what the further figures need of every event it applies.
-class ExtraRun {
+// What the further figures need of the events a run applies: each wait,
+// service time and time in system, and the releases.
+class ExtraTally {
  public:
-  ExtraRun(RunState& state, std::span<const WaitLimit> limits);
+  explicit ExtraTally(std::span<const WaitLimit> limits);
 
-  template <LineScan kScan>
-  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    return EventSink<ExtraRun>{*this}.fast(text, scan);
-  }
-  template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    EventSink<ExtraRun>{*this}(text, scan);
-  }
+  // What an event did, the entity's id and the event's time; an entity that
+  // entered or left.
+  void take(const EventOutcome& outcome, EntityId id, double t);
 
-  // As GuardedRun's.
-  std::uint64_t overflowLine() const noexcept { return run_.overflowLine(); }
-  std::uint64_t events() const noexcept { return run_.events(); }
-  const RunWatch& watch() const noexcept { return run_.watch(); }
+  // Before anything is taken, where a window of the run begins in state
+  // (summary/windows.h): those inside each queue then are timed in system
+  // from 0, as those entering it at 0; those in service then have no queue
+  // entry in the window, and go untimed.
+  void beginWindow(const RunState& state);
 
-  // The further figures' values, in extraFigures' order, of the run as it
-  // stands in state.
-  std::vector<double> values() const;
-
-  // EventSink's handler.
-  [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText& text) {
-    line(event, fields, text);
-    return true;
-  }
-  [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
-    const EventOutcome outcome = run_.apply(event, fields);
-    if (outcome.effect == Effect::entered || outcome.effect == Effect::left) {
-      take(outcome, fields.id, fields.time);
-    }
-  }
+  // The further figures' values, in extraFigures' order, of a run whose
+  // simulation time is simTime.
+  std::vector<double> values(double simTime) const;
 
  private:
   // The entities that joined a point's queue, with when, until the point
@@ -124,12 +108,51 @@ class ExtraRun {
     Joined joined;
   };
 
-  void take(const EventOutcome& outcome, EntityId id, double t);
-
-  RunState* state_;
   std::vector<double> limits_;
   std::array<QueueTally, 2> queues_;
   std::array<PointTally, 2> points_;
+};
+
+// GuardedRun's reading, the same run and the same verdict, that also takes
+// down what the further figures need of every event it applies.
+class ExtraRun {
+ public:
+  ExtraRun(RunState& state, std::span<const WaitLimit> limits)
+      : state_(&state), tally_(limits), run_(state) {}
+
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    return EventSink<ExtraRun>{*this}.fast(text, scan);
+  }
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    EventSink<ExtraRun>{*this}(text, scan);
+  }
+
+  // As GuardedRun's.
+  std::uint64_t overflowLine() const noexcept { return run_.overflowLine(); }
+  std::uint64_t events() const noexcept { return run_.events(); }
+  const RunWatch& watch() const noexcept { return run_.watch(); }
+
+  // The further figures' values, in extraFigures' order, of the run as it
+  // stands in state.
+  std::vector<double> values() const { return tally_.values(state_->simTime); }
+
+  // EventSink's handler.
+  [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText& text) {
+    line(event, fields, text);
+    return true;
+  }
+  [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
+    const EventOutcome outcome = run_.apply(event, fields);
+    if (outcome.effect == Effect::entered || outcome.effect == Effect::left) {
+      tally_.take(outcome, fields.id, fields.time);
+    }
+  }
+
+ private:
+  RunState* state_;
+  ExtraTally tally_;
   GuardedRun run_;
 };
 

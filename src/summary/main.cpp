@@ -221,8 +221,9 @@ int main(int argc, char** argv) {
 
   tracestat::ExtraAsked extraAsked;
   if (extra) {
-    if (windows.warmup || windows.batches > 0) {
-      cli::complain(kTool, "--extra is taken over whole runs: it cannot be given with --warmup or --batches");
+    if (windows.batches > 0) {
+      cli::complain(kTool,
+                    "--extra is taken over whole runs or after --warmup: it cannot be given with --batches");
       return cli::kTrouble;
     }
     extraAsked.emplace();

@@ -123,6 +123,9 @@ class RunSink {
       } else {
         take(reading, figures,
              ended_ ? firstFault({}, figures) : "no end line, so its simulation time was never set");
+        if (trace_.extra() != nullptr) {
+          reading.figures.setExtra(trace_.extra()->values(state.simTime));
+        }
       }
     }
   }
@@ -304,7 +307,11 @@ RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
     return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
   }
   if (windows.warmup) {
-    return readWith(fd, state, WarmedRun(state, *windows.warmup), true);
+    std::optional<ExtraTally> tally;
+    if (extra) {
+      tally.emplace(*extra);
+    }
+    return readWith(fd, state, WarmedRun(state, *windows.warmup, tally ? &*tally : nullptr), true);
   }
   if (extra) {
     return readWith(fd, state, ExtraRun(state, *extra), false);

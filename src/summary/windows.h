@@ -23,6 +23,7 @@
 #include "core/report.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"
+#include "summary/extra_figures.h"
 
 namespace tracestat {
 
@@ -33,10 +34,12 @@ RunState windowStart(const RunState& state);
 // EventSink's handler that applies a trace's lines to state as GuardedRun
 // does, cutting the run at warmup: the state after the cut is that of the
 // run that began there (windowStart), and every later event's time is
-// t - warmup, computed in double.
+// t - warmup, computed in double. With extra, what the further figures need
+// of the run after the cut goes to it too.
 class WarmedRun {
  public:
-  WarmedRun(RunState& state, double warmup) noexcept : state_(state), warmup_(warmup) {}
+  WarmedRun(RunState& state, double warmup, ExtraTally* extra = nullptr) noexcept
+      : state_(state), warmup_(warmup), extra_(extra) {}
 
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
     ++lines_;
@@ -54,7 +57,10 @@ class WarmedRun {
     }
     t -= warmup_;
     ended_ = ended_ || event == Event::vsim;
-    apply(event, fields.id, t);
+    const EventOutcome outcome = apply(event, fields.id, t);
+    if (extra_ != nullptr && (outcome.effect == Effect::entered || outcome.effect == Effect::left)) {
+      extra_->take(outcome, fields.id, t);
+    }
   }
 
   // Makes the cut where the trace ended before it came.
@@ -68,21 +74,28 @@ class WarmedRun {
   std::uint64_t events() const noexcept { return events_; }
   // Whether an end line came after the cut.
   bool ended() const noexcept { return ended_; }
+  const ExtraTally* extra() const noexcept { return extra_; }
 
  private:
   void cut() {
     state_ = windowStart(state_);
     cut_ = true;
+    if (extra_ != nullptr) {
+      extra_->beginWindow(state_);
+    }
   }
 
-  [[gnu::always_inline]] void apply(Event event, EntityId id, double t) {
-    if (applyEventUnlessFull(state_, event, id, t).effect == Effect::full) {
+  [[gnu::always_inline]] EventOutcome apply(Event event, EntityId id, double t) {
+    const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+    if (outcome.effect == Effect::full) {
       overflowLine_ = lines_;
     }
+    return outcome;
   }
 
   RunState& state_;
   double warmup_;
+  ExtraTally* extra_;
   bool cut_ = false;
   bool ended_ = false;
   std::uint64_t lines_ = 0;

@@ -158,6 +158,40 @@ TEST(WarmUpTest, FiguresAreThoseOfTheTraceThatBeganAtTheCut) {
   }
 }
 
+TEST(WarmUpTest, FurtherFiguresAreThoseOfTheTraceThatBeganAtTheCut) {
+  std::mt19937 random(2025);
+  const std::vector<WaitLimit> limits = {{"0", 0.0}, {"1", 1.0}, {"2.5", 2.5}};
+  const std::size_t further = extraFigures(limits).size();
+  int timed = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, last / 2.0, std::floor(last / 3.0) + 0.25, last + 3.0}) {
+      const testing_support::MemoryInput trace(traceText(events));
+      const RunReading cut = readRun(trace.fd(), Windows{t0}, limits);
+      const std::string text = transformed(events, t0);
+      const testing_support::MemoryInput in(text);
+      // The whole-run reading's further figures of the transformed trace:
+      // those inside at t0 enter at 0, so that the queue's are timed in
+      // system from 0 and those in service at t0 have no queue entry.
+      const RunReading want = readRun(in.fd(), {}, limits);
+      if (want.outcome == RunReading::Outcome::notARun) {
+        // Nothing left after the cut: no trace to compare with.
+        continue;
+      }
+      for (std::size_t i = kReportFigures; i < kReportFigures + further; ++i) {
+        const double got = cut.figures.number(i);
+        const double expected = want.figures.number(i);
+        EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+            << i - kReportFigures << ": " << got << " against " << expected << " at " << t0 << "\n"
+            << text;
+      }
+      timed += cut.figures.number(kReportFigures + further - 1) > 0.0 && t0 > 0.0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(timed, 100);
+}
+
 TEST(WarmUpTest, AnEndBeforeTheCutLeavesARunThatNeverEnded) {
   const testing_support::MemoryInput trace("ured_uni,1,1\nvsim,0,2\nizred_uni,1,5\n");
   const RunReading cut = readRun(trace.fd(), Windows{3.0});
