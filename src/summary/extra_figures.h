@@ -42,6 +42,71 @@ struct WaitLimit {
 // mean, percentiles and visits.
 std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits);
 
+// The entities that joined a point's queue, with when, until the point
+// releases them: as many as a list holds, entities waiting or in service.
+// Open addressing, so that finding one takes a probe or two however many
+// wait, where the leave of each of millions of entities looks one up.
+class JoinedTimes {
+ public:
+  // The slot holding id, or the empty slot where it would go.
+  unsigned find(EntityId id) const {
+    unsigned slot = home(id);
+    while (used_[slot] && ids_[slot] != id) {
+      slot = (slot + 1) & (kSlots - 1);
+    }
+    return slot;
+  }
+  bool holds(unsigned slot) const { return used_[slot]; }
+  double timeAt(unsigned slot) const { return times_[slot]; }
+  // Sets the time at slot, from find: a new entry where it was empty,
+  // unless the table is full.
+  void set(unsigned slot, EntityId id, double t);
+  void remove(unsigned slot);
+
+ private:
+  static constexpr unsigned kSlots = 64;
+  static_assert(kSlots >= 2 * EntityList::kCapacity && (kSlots & (kSlots - 1)) == 0);
+  static unsigned home(EntityId id) { return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 26; }
+
+  std::array<EntityId, kSlots> ids_{};
+  std::array<double, kSlots> times_{};
+  std::array<bool, kSlots> used_{};
+  int count_ = 0;
+};
+
+// The further figures' counts of a run or of a part of one: sketches, sums
+// and counts, each merged exactly.
+struct ExtraCounts {
+  struct Queue {
+    StayQuantiles waits;
+    std::uint64_t left = 0;
+    std::vector<std::uint64_t> over;  // waits over each limit
+  };
+  struct Point {
+    StayQuantiles service;
+    std::uint64_t released = 0;
+    StayQuantiles system;
+    double systemSum = 0.0;
+    std::uint64_t visits = 0;
+  };
+
+  explicit ExtraCounts(std::size_t limits = 0);
+
+  // A wait of the queue of index queue (its record), against each limit;
+  // the leave is counted apart.
+  void addWait(std::size_t queue, double wait, std::span<const double> limits);
+  // A time in system of the point of index point (its record less two).
+  void addSystem(std::size_t point, double time);
+  void merge(const ExtraCounts& other);
+
+  // The further figures' values, in extraFigures' order, of a run whose
+  // simulation time is simTime.
+  std::vector<double> values(double simTime) const;
+
+  std::array<Queue, 2> queues;
+  std::array<Point, 2> points;
+};
+
 // What the further figures need of the events a run applies: each wait,
 // service time and time in system, and the releases.
 class ExtraTally {
@@ -58,59 +123,12 @@ class ExtraTally {
   // entry in the window, and go untimed.
   void beginWindow(const RunState& state);
 
-  // The further figures' values, in extraFigures' order, of a run whose
-  // simulation time is simTime.
-  std::vector<double> values(double simTime) const;
+  std::vector<double> values(double simTime) const { return counts_.values(simTime); }
 
  private:
-  // The entities that joined a point's queue, with when, until the point
-  // releases them: as many as a list holds, entities waiting or in service.
-  // Open addressing, so that finding one takes a probe or two however many
-  // wait, where the leave of each of millions of entities looks one up.
-  class Joined {
-   public:
-    // The slot holding id, or the empty slot where it would go.
-    unsigned find(EntityId id) const {
-      unsigned slot = home(id);
-      while (used_[slot] && ids_[slot] != id) {
-        slot = (slot + 1) & (kSlots - 1);
-      }
-      return slot;
-    }
-    bool holds(unsigned slot) const { return used_[slot]; }
-    double timeAt(unsigned slot) const { return times_[slot]; }
-    // Sets the time at slot, from find: a new entry where it was empty,
-    // unless the table is full.
-    void set(unsigned slot, EntityId id, double t);
-    void remove(unsigned slot);
-
-   private:
-    static constexpr unsigned kSlots = 64;
-    static_assert(kSlots >= 2 * EntityList::kCapacity && (kSlots & (kSlots - 1)) == 0);
-    static unsigned home(EntityId id) { return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 26; }
-
-    std::array<EntityId, kSlots> ids_{};
-    std::array<double, kSlots> times_{};
-    std::array<bool, kSlots> used_{};
-    int count_ = 0;
-  };
-  struct QueueTally {
-    StayQuantiles waits;
-    std::uint64_t left = 0;
-    std::vector<std::uint64_t> over;  // waits over each limit
-  };
-  struct PointTally {
-    StayQuantiles service;
-    std::uint64_t released = 0;
-    StayQuantiles system;
-    double systemSum = 0.0;
-    std::uint64_t visits = 0;
-    Joined joined;
-  };
-
   std::vector<double> limits_;
-  std::array<QueueTally, 2> queues_;
-  std::array<PointTally, 2> points_;
+  ExtraCounts counts_;
+  std::array<JoinedTimes, 2> joined_;
 };
 
 // GuardedRun's reading, the same run and the same verdict, that also takes

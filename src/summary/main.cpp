@@ -221,9 +221,13 @@ int main(int argc, char** argv) {
 
   tracestat::ExtraAsked extraAsked;
   if (extra) {
-    if (windows.batches > 0) {
-      cli::complain(kTool,
-                    "--extra is taken over whole runs or after --warmup: it cannot be given with --batches");
+    // Each batch keeps sketches of its own, some hundreds of kilobytes, and
+    // up to 2 K batches are kept at once.
+    constexpr int kMostBatchesWithExtra = 32;
+    if (windows.batches > kMostBatchesWithExtra) {
+      cli::complain(kTool, "--batches: with --extra, at most " + std::to_string(kMostBatchesWithExtra) +
+                               " batches, each keeping its own percentiles, not " +
+                               std::to_string(windows.batches));
       return cli::kTrouble;
     }
     extraAsked.emplace();

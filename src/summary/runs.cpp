@@ -24,6 +24,7 @@
 #include "cli/cli.h"
 #include "core/trace_reader.h"
 #include "core/verdict.h"
+#include "summary/extra_batches.h"
 #include "summary/extra_figures.h"
 #include "summary/report_reader.h"
 #include "summary/windows.h"
@@ -105,8 +106,13 @@ class RunSink {
       const ReportFigures figures = batchFigures(chosen.rest);
       take(reading, figures, firstFault({}, figures));
     } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
-      for (const Batch& batch : trace_.batches()) {
+      const ExtraBatchTally* extra = trace_.extra();
+      for (std::size_t b = 0; b < trace_.batches().size(); ++b) {
+        const Batch& batch = trace_.batches()[b];
         reading.batches.emplace_back(batchFigures(batch));
+        if (extra != nullptr) {
+          reading.batches.back().setExtra(batchExtraValues(batch, extra->batches()[b], extra->limits()));
+        }
       }
       reading.batchLength = trace_.length();
       if (reading.batches.empty()) {
@@ -304,7 +310,14 @@ RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
     return readWith(fd, state, AutoWarmedRun(state), true);
   }
   if (windows.batches > 0) {
-    return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
+    std::optional<ExtraBatchTally> tally;
+    if (extra) {
+      tally.emplace(*extra);
+    }
+    return readWith(
+        fd, state,
+        BatchedRun(state, windows.warmup.value_or(0.0), windows.batches, false, tally ? &*tally : nullptr),
+        true);
   }
   if (windows.warmup) {
     std::optional<ExtraTally> tally;

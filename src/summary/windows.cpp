@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 
+#include "summary/extra_batches.h"
 #include "summary/mser.h"
 
 namespace tracestat {
@@ -95,11 +96,13 @@ ReportFigures batchFigures(const Batch& batch) {
   return reportFigures(state);
 }
 
-BatchedRun::BatchedRun(RunState& state, double warmup, int batches, bool keepLast) noexcept
+BatchedRun::BatchedRun(RunState& state, double warmup, int batches, bool keepLast,
+                       ExtraBatchTally* extra) noexcept
     : state_(state),
       warmup_(warmup),
       wanted_(static_cast<std::size_t>(batches)),
       keepLast_(keepLast),
+      extra_(extra),
       length_(firstLength(warmup)) {}
 
 void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
@@ -145,6 +148,9 @@ void BatchedRun::startBatch() {
     }
     leftMask_[i] = zeroMask_[i] = 0;
   }
+  if (extra_ != nullptr) {
+    extra_->begin(state_);
+  }
 }
 
 Batch BatchedRun::closed(double length) {
@@ -176,7 +182,13 @@ Batch BatchedRun::closed(double length) {
 
 void BatchedRun::finishBatch() {
   finished_.push_back(closed(end_ - start_));
+  if (extra_ != nullptr) {
+    extra_->finish();
+  }
   if (finished_.size() == 2 * wanted_) {
+    if (extra_ != nullptr) {
+      extra_->mergePairs(finished_);
+    }
     for (std::size_t k = 0; k < wanted_; ++k) {
       finished_[k] = merged(finished_[2 * k], finished_[2 * k + 1]);
     }
@@ -190,12 +202,14 @@ void BatchedRun::finishBatch() {
 }
 
 void BatchedRun::apply(Event event, EntityId id, double t) {
+  int left = -1;  // the place at the start of one inside then that leaves
   if (event != Event::vsim && !isEnter(event)) {
     const auto r = static_cast<std::size_t>(recordOf(event));
     if (startInside_[r] > 0) {
       const int pos = recordAt(state_, static_cast<int>(r)).list.find(id);
       if (pos < startInside_[r]) {
         const int origin = origin_[r][static_cast<std::size_t>(pos)];
+        left = origin;
         leftMask_[r] |= 1u << origin;
         // Only a queue counts who passed at once.
         if (t == 0.0 && isQueue(static_cast<int>(r))) {
@@ -208,8 +222,11 @@ void BatchedRun::apply(Event event, EntityId id, double t) {
       }
     }
   }
-  if (applyEventUnlessFull(state_, event, id, t).effect == Effect::full) {
+  const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+  if (outcome.effect == Effect::full) {
     overflowLine_ = lines_;
+  } else if (extra_ != nullptr) {
+    extra_->take(outcome, id, t, left);
   }
 }
 

@@ -148,9 +148,14 @@ ReportFigures batchFigures(const Batch& batch);
 // length, in constant memory. The batch the end line falls in is unfinished
 // and left out, unless keepLast, which closes it at the end line and keeps
 // it apart (last); lines after the end line are ignored.
+class ExtraBatchTally;
+
 class BatchedRun {
  public:
-  BatchedRun(RunState& state, double warmup, int batches, bool keepLast = false) noexcept;
+  // With extra, the further figures of each batch go to it too
+  // (summary/extra_batches.h).
+  BatchedRun(RunState& state, double warmup, int batches, bool keepLast = false,
+             ExtraBatchTally* extra = nullptr) noexcept;
 
   void line(Event event, const TraceLine& fields, const LineText&);
   void finish() {}
@@ -162,6 +167,7 @@ class BatchedRun {
   double length() const noexcept { return length_; }
   // With keepLast, once the end line has come.
   const Batch& last() const noexcept { return last_; }
+  const ExtraBatchTally* extra() const noexcept { return extra_; }
 
  private:
   void startBatch();
@@ -174,6 +180,7 @@ class BatchedRun {
   double warmup_;
   std::size_t wanted_;
   bool keepLast_;
+  ExtraBatchTally* extra_;
   double length_;
   double start_ = 0.0;
   double end_ = 0.0;

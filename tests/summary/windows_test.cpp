@@ -253,6 +253,47 @@ TEST(BatchesTest, EachBatchIsTheRunOfItsWindow) {
   EXPECT_GT(merged, 500);
 }
 
+TEST(BatchesTest, EachBatchsFurtherFiguresAreThoseOfItsWindow) {
+  std::mt19937 random(77);
+  const std::vector<WaitLimit> limits = {{"0", 0.0}, {"1", 1.0}};
+  const std::size_t further = extraFigures(limits).size();
+  int merged = 0;
+  int timed = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, std::floor(last / 3.0) + 0.5}) {
+      for (const int k : {2, 3}) {
+        const testing_support::MemoryInput trace(traceText(events));
+        const RunReading batches = readRun(trace.fd(), Windows{t0, k}, limits);
+        if (batches.outcome != RunReading::Outcome::run) {
+          continue;
+        }
+        merged += batches.batches.size() >= static_cast<std::size_t>(k) ? 1 : 0;
+        for (std::size_t b = 0; b < batches.batches.size(); ++b) {
+          const double from = t0 + static_cast<double>(b) * batches.batchLength;
+          const std::string text = windowTrace(events, from, from + batches.batchLength);
+          const testing_support::MemoryInput in(text);
+          // The whole-run reading of the window's trace: those inside at
+          // its start enter at 0, timed in system from there if waiting.
+          const RunReading want = readRun(in.fd(), {}, limits);
+          for (std::size_t i = kReportFigures; i < kReportFigures + further; ++i) {
+            const double got = batches.batches[b].number(i);
+            const double expected = want.figures.number(i);
+            EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+                << i - kReportFigures << " of batch " << b << ": " << got << " against " << expected
+                << " from " << from << "\n"
+                << text;
+          }
+          timed += batches.batches[b].number(kReportFigures + further - 1) > 0.0 && b > 0 ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(merged, 300);
+  EXPECT_GT(timed, 300);
+}
+
 TEST(BatchesTest, APipeGivesWhatAFileGives) {
   std::mt19937 random(11);
   std::string text;
