@@ -113,7 +113,6 @@ void ExtraBatchTally::begin(const RunState& state) {
         }
       }
     }
-    live_.carried[point] = carried.count;
     for (int k = 0; k < carried.count; ++k) {
       const auto at = static_cast<std::size_t>(k);
       carried.origin[at] = static_cast<std::int8_t>(k);

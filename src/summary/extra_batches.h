@@ -36,12 +36,11 @@ struct ExtraBatch {
   // For each record, of those inside at the start that left in the batch
   // (Batch's leftMask), when, since the start, by their place then.
   std::array<Places, kRecords> startLeaves{};
-  // Time in system, for each point: the entities joined and not yet
+  // Time in system, for each point: of the entities joined and not yet
   // released at the batch's start, the same in every window that holds the
   // batch (those whose joining a reading from the warm-up on keeps), by
-  // their place in that list, and of them those in the queue then, which the
-  // batch's own figures time from its start.
-  std::array<int, 2> carried{};
+  // their place in that list, those in the queue then, which the batch's
+  // own figures time from its start.
   std::array<std::uint32_t, 2> carriedQueued{};
   // Of those, the ones released in the batch before joining again, and when.
   std::array<std::uint32_t, 2> releasedMask{};
