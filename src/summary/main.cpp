@@ -203,15 +203,13 @@ int main(int argc, char** argv) {
   if (warmup == "auto") {
     windows.automatic = true;
     request.autoWarmup = true;
-    // Batches would need the warm-up before the first of them, and the
-    // further figures a merge of the bins it is chosen over.
-    for (const auto& [asked, name] :
-         {std::pair(windows.batches > 0, "--batches"), std::pair(extra, "--extra")}) {
-      if (asked) {
-        cli::complain(kTool, std::string("--warmup auto cannot be given with ") + name +
-                                 ": give the warm-up it chose as --warmup T0 (see --help)");
-        return cli::kTrouble;
-      }
+    // The further figures would need a merge of the bins the warm-up is
+    // chosen over, each keeping sketches of its own.
+    if (extra) {
+      cli::complain(kTool,
+                    "--warmup auto cannot be given with --extra: give the warm-up it chose as --warmup T0 "
+                    "(see --help)");
+      return cli::kTrouble;
     }
   } else if (!warmup.empty()) {
     double t0 = 0.0;
@@ -313,6 +311,8 @@ int main(int argc, char** argv) {
       one.batched.clear();
       one.batchMeans = request.batched[i].first;
       one.runs = std::move(request.batched[i].second);
+      std::erase_if(one.chosen,
+                    [&](const tracestat::ChosenWarmup& run) { return run.file != one.batchMeans->file; });
       if (i > 0) {
         one.leftOut.clear();
         std::cout << '\n';

@@ -43,7 +43,9 @@ constexpr bool kGuarded = std::is_same_v<Trace, GuardedRun> || std::is_same_v<Tr
 template <class Trace>
 class RunSink {
  public:
-  explicit RunSink(Trace trace) : trace_(trace) {}
+  // With an automatic warm-up, batches: the run after it cut into batches
+  // to 2 batches.
+  explicit RunSink(Trace trace, int batches = 0) : trace_(trace), batches_(batches) {}
 
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
@@ -103,6 +105,19 @@ class RunSink {
       }
       const AutoWarmup chosen = trace_.chosen();
       reading.chosen = ChosenWarmup{{}, {}, chosen.warmup, chosen.end, chosen.steady};
+      if (batches_ > 0) {
+        const std::vector<Batch> cut = trace_.batchesFrom(chosen.warmup, batches_);
+        for (const Batch& batch : cut) {
+          reading.batches.emplace_back(batchFigures(batch));
+        }
+        if (cut.empty()) {
+          reading.outcome = RunReading::Outcome::notARun;
+          reading.problem = "fewer bins after the warm-up than batches asked for: ask fewer batches";
+          return;
+        }
+        reading.batchLength = cut.front().length;
+        return;
+      }
       const ReportFigures figures = batchFigures(chosen.rest);
       take(reading, figures, firstFault({}, figures));
     } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
@@ -160,14 +175,15 @@ class RunSink {
 
   Kind kind_ = Kind::unknown;
   Trace trace_;
+  int batches_;
   bool ended_ = false;
   ReportReader report_;
 };
 
 template <class Trace>
-RunReading readWith(int fd, RunState& state, Trace trace, bool windowed) {
+RunReading readWith(int fd, RunState& state, Trace trace, bool windowed, int batches = 0) {
   RunReading reading;
-  RunSink<Trace> sink(trace);
+  RunSink<Trace> sink(trace, batches);
   if (readLines(fd, sink) == ReadStatus::readError) {
     reading.outcome = RunReading::Outcome::readError;
     reading.error = errno;
@@ -307,7 +323,7 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra) {
   RunState state;
   if (windows.automatic) {
-    return readWith(fd, state, AutoWarmedRun(state), true);
+    return readWith(fd, state, AutoWarmedRun(state), true, windows.batches);
   }
   if (windows.batches > 0) {
     std::optional<ExtraBatchTally> tally;

@@ -263,4 +263,27 @@ AutoWarmup AutoWarmedRun::chosen() const {
   return chosen;
 }
 
+std::vector<Batch> AutoWarmedRun::batchesFrom(double warmup, int batches) const {
+  const std::vector<Batch>& bins = bins_.batches();
+  const auto cut = static_cast<std::size_t>(warmup / bins_.length());
+  const std::size_t left = bins.size() - cut;
+  const auto wanted = static_cast<std::size_t>(batches);
+  if (left < wanted) {
+    return {};
+  }
+  std::size_t each = 1;
+  while (left / (2 * each) >= wanted) {
+    each *= 2;
+  }
+  std::vector<Batch> cutInto;
+  for (std::size_t first = cut; first + each <= bins.size(); first += each) {
+    Batch batch = bins[first];
+    for (std::size_t i = first + 1; i < first + each; ++i) {
+      batch = merged(batch, bins[i]);
+    }
+    cutInto.push_back(batch);
+  }
+  return cutInto;
+}
+
 }  // namespace tracestat

@@ -239,6 +239,13 @@ class AutoWarmedRun {
 
   // Once the end line has come.
   AutoWarmup chosen() const;
+  // Then, the run from the cut at warmup (chosen's) cut into batches of
+  // equal length, a power-of-two number of bins each, as many as make
+  // between batches and 2 batches of them; the bins past the last batch and
+  // the unfinished one left out. None where fewer bins than batches follow
+  // the cut.
+  std::vector<Batch> batchesFrom(double warmup, int batches) const;
+  double binLength() const noexcept { return bins_.length(); }
 
  private:
   BatchedRun bins_;

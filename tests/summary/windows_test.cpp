@@ -373,6 +373,43 @@ TEST(AutoWarmUpTest, FiguresAreThoseOfTheWarmUpItChose) {
   EXPECT_GT(cut, 20);
 }
 
+TEST(AutoWarmUpTest, BatchesAfterItAreTheRunsOfTheirWindows) {
+  std::mt19937 random(4242);
+  int read = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    if (events.back().name != "vsim" || events.back().time < events[events.size() - 2].time) {
+      continue;
+    }
+    for (const int k : {2, 5}) {
+      const testing_support::MemoryInput trace(traceText(events));
+      Windows windows = automatic();
+      windows.batches = k;
+      const RunReading batches = readRun(trace.fd(), windows);
+      ASSERT_EQ(batches.outcome, RunReading::Outcome::run) << batches.problem;
+      ASSERT_TRUE(batches.chosen.has_value());
+      const std::size_t n = batches.batches.size();
+      ASSERT_GE(n, static_cast<std::size_t>(k));
+      ASSERT_LT(n, static_cast<std::size_t>(2 * k));
+      ++read;
+      for (std::size_t b = 0; b < n; ++b) {
+        const double from = batches.chosen->warmup + static_cast<double>(b) * batches.batchLength;
+        const std::string text = windowTrace(events, from, from + batches.batchLength);
+        RunState expected;
+        const testing_support::MemoryInput in(text);
+        readTrace(in.fd(), expected);
+        const ReportFigures want = reportFigures(expected);
+        for (std::size_t i = 0; i < kReportFigures; ++i) {
+          EXPECT_EQ(formatFigure(batches.batches[b].figure(i)), formatFigure(want[i]))
+              << want[i].key() << " of batch " << b << " from " << from << "\n"
+              << text;
+        }
+      }
+    }
+  }
+  EXPECT_GT(read, 200);
+}
+
 // Over [0, 1000): an entity at each step through the packet queue, and one
 // through the universal queue; with start, 18 more in the universal queue
 // at 0, one leaving every 10 time units.
