@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/numbers.h"
 #include "summary/figure_table.h"
 #include "summary/formats.h"
 
@@ -60,6 +61,14 @@ void writeRuns(std::ostream& out, const SummaryRequest& request) {
     }
     out << csvField(run.file) << ',' << figure.key() << ',' << figureData(figure) << capacityField(request);
   });
+  // Where --warmup auto cut each run: a row of its own kind, named by the
+  // rule, for the figures table has no place for it.
+  for (const ChosenWarmup& run : request.chosen) {
+    if (request.compare) {
+      out << run.group << ',';
+    }
+    out << csvField(run.file) << ",warmup_mser5," << shortestNumber(run.warmup) << '\n';
+  }
   // A file left out is a row of its own kind, left_out, with why for its
   // value: a comment would be no csv.
   for (const LeftOutRun& run : request.leftOut) {

@@ -63,49 +63,108 @@ std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits) {
   return figures;
 }
 
-ExtraRun::ExtraRun(RunState& state, std::span<const WaitLimit> limits) : state_(&state), run_(state) {
-  for (const WaitLimit& limit : limits) {
-    limits_.push_back(limit.value);
-  }
-  for (QueueTally& queue : queues_) {
-    queue.over.assign(limits_.size(), 0);
+ExtraCounts::ExtraCounts(std::size_t limits) {
+  for (Queue& queue : queues) {
+    queue.over.assign(limits, 0);
   }
 }
 
-void ExtraRun::take(const EventOutcome& outcome, EntityId id, double t) {
+void ExtraCounts::addWait(std::size_t queue, double wait, std::span<const double> limits) {
+  Queue& tally = queues[queue];
+  tally.waits.add(wait);
+  for (std::size_t i = 0; i < limits.size(); ++i) {
+    tally.over[i] += wait > limits[i] ? 1 : 0;
+  }
+}
+
+void ExtraCounts::addSystem(std::size_t point, double time) {
+  Point& tally = points[point];
+  tally.system.add(time);
+  tally.systemSum += time;
+  ++tally.visits;
+}
+
+void ExtraCounts::merge(const ExtraCounts& other) {
+  for (std::size_t q = 0; q < queues.size(); ++q) {
+    queues[q].waits.merge(other.queues[q].waits);
+    queues[q].left += other.queues[q].left;
+    for (std::size_t i = 0; i < queues[q].over.size(); ++i) {
+      queues[q].over[i] += other.queues[q].over[i];
+    }
+  }
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    points[p].service.merge(other.points[p].service);
+    points[p].released += other.points[p].released;
+    points[p].system.merge(other.points[p].system);
+    points[p].systemSum += other.points[p].systemSum;
+    points[p].visits += other.points[p].visits;
+  }
+}
+
+std::vector<double> ExtraCounts::values(double simTime) const {
+  std::vector<double> values;
+  for (const Queue& queue : queues) {
+    percentiles(values, queue.waits);
+    for (const std::uint64_t over : queue.over) {
+      values.push_back(ratio(static_cast<double>(over), static_cast<double>(queue.left)));
+    }
+  }
+  for (const Point& point : points) {
+    percentiles(values, point.service);
+    values.push_back(simTime != 0.0 ? static_cast<double>(point.released) / simTime : kUndefined);
+    values.push_back(ratio(point.systemSum, static_cast<double>(point.visits)));
+    percentiles(values, point.system);
+    values.push_back(static_cast<double>(point.visits));
+  }
+  return values;
+}
+
+ExtraTally::ExtraTally(std::span<const WaitLimit> limits) : counts_(limits.size()) {
+  for (const WaitLimit& limit : limits) {
+    limits_.push_back(limit.value);
+  }
+}
+
+void ExtraTally::beginWindow(const RunState& state) {
+  for (std::size_t point = 0; point < joined_.size(); ++point) {
+    // Each service point's queue is the record of its index.
+    const EntityList& waiting = recordAt(state, static_cast<int>(point)).list;
+    JoinedTimes& joined = joined_[point];
+    for (int pos = 0; pos < waiting.count; ++pos) {
+      joined.set(joined.find(waiting.idAt(pos)), waiting.idAt(pos), 0.0);
+    }
+  }
+}
+
+void ExtraTally::take(const EventOutcome& outcome, EntityId id, double t) {
   const bool queue = isQueue(outcome.record);
   if (queue && outcome.effect == Effect::left) {
-    QueueTally& tally = queues_[static_cast<unsigned>(outcome.record)];
-    tally.waits.add(outcome.stay);
-    ++tally.left;
-    for (std::size_t i = 0; i < limits_.size(); ++i) {
-      tally.over[i] += outcome.stay > limits_[i] ? 1 : 0;
-    }
+    ++counts_.queues[static_cast<unsigned>(outcome.record)].left;
+    counts_.addWait(static_cast<unsigned>(outcome.record), outcome.stay, limits_);
     return;
   }
   if (!queue && outcome.effect == Effect::entered) {
     return;
   }
   // Each service point's queue is the record two before it.
-  PointTally& point = points_[static_cast<unsigned>(queue ? outcome.record : outcome.record - 2)];
-  const unsigned slot = point.joined.find(id);
+  const auto index = static_cast<unsigned>(queue ? outcome.record : outcome.record - 2);
+  JoinedTimes& joined = joined_[index];
+  const unsigned slot = joined.find(id);
   if (queue) {
     // A second joining before a release starts the entity's time anew.
-    point.joined.set(slot, id, t);
+    joined.set(slot, id, t);
     return;
   }
+  ExtraCounts::Point& point = counts_.points[index];
   point.service.add(outcome.stay);
   ++point.released;
-  if (point.joined.holds(slot)) {
-    const double system = t - point.joined.timeAt(slot);
-    point.system.add(system);
-    point.systemSum += system;
-    ++point.visits;
-    point.joined.remove(slot);
+  if (joined.holds(slot)) {
+    counts_.addSystem(index, t - joined.timeAt(slot));
+    joined.remove(slot);
   }
 }
 
-void ExtraRun::Joined::set(unsigned slot, EntityId id, double t) {
+void JoinedTimes::set(unsigned slot, EntityId id, double t) {
   if (!used_[slot]) {
     // Past the lists' capacity an entity goes untimed, as a list would
     // refuse it.
@@ -119,7 +178,7 @@ void ExtraRun::Joined::set(unsigned slot, EntityId id, double t) {
   times_[slot] = t;
 }
 
-void ExtraRun::Joined::remove(unsigned slot) {
+void JoinedTimes::remove(unsigned slot) {
   used_[slot] = false;
   --count_;
   // Moves back each entry after the gap whose probe from its home would
@@ -133,25 +192,6 @@ void ExtraRun::Joined::remove(unsigned slot) {
       slot = next;
     }
   }
-}
-
-std::vector<double> ExtraRun::values() const {
-  std::vector<double> values;
-  for (const QueueTally& queue : queues_) {
-    percentiles(values, queue.waits);
-    for (const std::uint64_t over : queue.over) {
-      values.push_back(ratio(static_cast<double>(over), static_cast<double>(queue.left)));
-    }
-  }
-  for (const PointTally& point : points_) {
-    percentiles(values, point.service);
-    values.push_back(state_->simTime != 0.0 ? static_cast<double>(point.released) / state_->simTime
-                                            : kUndefined);
-    values.push_back(ratio(point.systemSum, static_cast<double>(point.visits)));
-    percentiles(values, point.system);
-    values.push_back(static_cast<double>(point.visits));
-  }
-  return values;
 }
 
 }  // namespace tracestat

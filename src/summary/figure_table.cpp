@@ -33,8 +33,9 @@ FigureTable singleTable(const SummaryRequest& request) {
     table.fields.push_back("lag1");
     table.legend += ", lag1 three batches that vary";
   }
-  const std::vector<std::optional<double>> lags =
-      request.batchMeans ? lag1Runs(request.runs) : std::vector<std::optional<double>>{};
+  const std::vector<std::optional<double>> lags = request.batchMeans
+                                                      ? lag1Runs(request.runs, request.figureCount())
+                                                      : std::vector<std::optional<double>>{};
   for (const FigureSummary& s :
        summarizeRuns(request.runs, request.confidence, request.precision, request.figureCount())) {
     std::vector<Cell> row = {count(static_cast<double>(s.n)),

@@ -134,6 +134,24 @@ void writeLeftOut(std::ostream& out, const SummaryRequest& request) {
   out << "\n  ]";
 }
 
+// The rule of --warmup auto and where it cut each run, and whether it found
+// a steady part there.
+void writeChosen(std::ostream& out, const SummaryRequest& request) {
+  out << "  \"warmup_auto\": {\"rule\": " << jsonString(kAutoWarmupRule) << ", \"runs\": [";
+  bool first = true;
+  for (const ChosenWarmup& run : request.chosen) {
+    out << (first ? "\n" : ",\n") << "    {";
+    first = false;
+    if (request.compare) {
+      out << "\"group\": \"" << run.group << "\", ";
+    }
+    out << "\"file\": " << jsonString(run.file) << ", \"warmup\": " << shortestNumber(run.warmup)
+        << ", \"end\": " << shortestNumber(run.end) << ", \"steady\": " << (run.steady ? "true" : "false")
+        << '}';
+  }
+  out << "\n  ]},\n";
+}
+
 }  // namespace
 
 void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
@@ -151,6 +169,9 @@ void writeJsonSummary(std::ostream& out, const SummaryRequest& request) {
   }
   if (request.capacity) {
     out << "  \"list_capacity\": " << *request.capacity << ",\n";
+  }
+  if (request.autoWarmup) {
+    writeChosen(out, request);
   }
   if (request.bonferroni) {
     out << "  \"bonferroni\": {\"confidence\": " << shortestNumber(request.bonferroni->asked)

@@ -150,11 +150,14 @@ int main(int argc, char** argv) {
   app.add_flag("--runs", request.perRun,
                "give every run's figures too (csv: those alone, as file,figure,value)");
   tracestat::Windows windows;
-  app.add_option("--warmup", windows.warmup,
+  std::string warmup;
+  app.add_option("--warmup", warmup,
                  "take each trace's run as if it had begun at time T0 in the state it was in then, "
-                 "deleting the warm-up before it (traces only)")
-      ->type_name("T0")
-      ->check(cli::between(0.0, std::numeric_limits<double>::infinity()));
+                 "deleting the warm-up before it (traces only); auto: each trace's T0 chosen by MSER-5")
+      ->type_name("T0|auto")
+      ->check(CLI::Validator([within = cli::between(0.0, std::numeric_limits<double>::infinity())](
+                                 std::string& text) { return text == "auto" ? std::string() : within(text); },
+                             "", "warm-up"));
   app.add_option("--batches", windows.batches,
                  "batch means of one long run: cut each trace's time (from --warmup on) into K to 2K "
                  "batches of equal length and summarise them as runs, each trace on its own")
@@ -204,10 +207,32 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
+  if (warmup == "auto") {
+    windows.automatic = true;
+    request.autoWarmup = true;
+    // The further figures would need a merge of the bins the warm-up is
+    // chosen over, each keeping sketches of its own.
+    if (extra) {
+      cli::complain(kTool,
+                    "--warmup auto cannot be given with --extra: give the warm-up it chose as --warmup T0 "
+                    "(see --help)");
+      return cli::kTrouble;
+    }
+  } else if (!warmup.empty()) {
+    double t0 = 0.0;
+    CLI::detail::lexical_cast(warmup, t0);
+    windows.warmup = t0;
+  }
+
   tracestat::ExtraAsked extraAsked;
   if (extra) {
-    if (windows.warmup || windows.batches > 0) {
-      cli::complain(kTool, "--extra is taken over whole runs: it cannot be given with --warmup or --batches");
+    // Each batch keeps sketches of its own, some hundreds of kilobytes, and
+    // up to 2 K batches are kept at once.
+    constexpr int kMostBatchesWithExtra = 32;
+    if (windows.batches > kMostBatchesWithExtra) {
+      cli::complain(kTool, "--batches: with --extra, at most " + std::to_string(kMostBatchesWithExtra) +
+                               " batches, each keeping its own percentiles, not " +
+                               std::to_string(windows.batches));
       return cli::kTrouble;
     }
     extraAsked.emplace();
@@ -262,9 +287,11 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
-  if (capacity && (windows.batches > 0 || extra)) {
+  if (capacity && (windows.batches > 0 || windows.automatic || extra)) {
     cli::complain(kTool, std::string("--capacity cannot be given with ") +
-                             (windows.batches > 0 ? "--batches" : "--extra") +
+                             (windows.batches > 0 ? "--batches"
+                              : windows.automatic ? "--warmup auto"
+                                                  : "--extra") +
                              ", which keeps tracestat's lists of " +
                              std::to_string(tracestat::EntityList::kCapacity));
     return cli::kTrouble;
@@ -282,6 +309,16 @@ int main(int argc, char** argv) {
                              capacity.value_or(tracestat::EntityList::kCapacity))) {
     status = std::max(status, complainOf(file));
   }
+  // Said on standard error too, for the csv table has no place for it.
+  for (const tracestat::ChosenWarmup& run : request.chosen) {
+    if (!run.steady) {
+      cli::complain(kTool, "warning: " + cli::shownName(run.file) + ": " +
+                               std::string(tracestat::kAutoWarmupRule) +
+                               " found no steady part in the first half of the run (of " +
+                               tracestat::shortestNumber(run.end) + "), and cut it at " +
+                               tracestat::shortestNumber(run.warmup) + "; make the run longer");
+    }
+  }
   const SummaryFormat& writer = *std::ranges::find(kSummaryFormats, format, &SummaryFormat::name);
   if (windows.batches > 0 && !request.batched.empty()) {
     // Each trace's batches summarised as runs are, one table after another;
@@ -292,6 +329,8 @@ int main(int argc, char** argv) {
       one.batched.clear();
       one.batchMeans = request.batched[i].first;
       one.runs = std::move(request.batched[i].second);
+      std::erase_if(one.chosen,
+                    [&](const tracestat::ChosenWarmup& run) { return run.file != one.batchMeans->file; });
       if (i > 0) {
         one.leftOut.clear();
         std::cout << '\n';

@@ -79,6 +79,20 @@ struct BatchMeans {
   int wanted = 0;       // K
 };
 
+// With --warmup auto, where the rule cut one run: each run's figures are
+// those from warmup to end.
+struct ChosenWarmup {
+  std::string_view group;  // "a" or "b"
+  std::string file;
+  double warmup = 0.0;
+  double end = 0.0;    // the run's end line
+  bool steady = true;  // false: the rule found no steady part in the run's first half
+};
+
+// The rule --warmup auto chooses each run's warm-up by, in the words the
+// output names it in.
+inline constexpr std::string_view kAutoWarmupRule = "MSER-5";
+
 struct SummaryRequest;
 
 // Figure i of a run: the report's, or past them the further figure
@@ -108,6 +122,9 @@ struct SummaryRequest {
   // With --capacity, the entities each list of a trace's run held, where
   // tracestat's hold 20.
   std::optional<int> capacity;
+  // With --warmup auto, each run's cut, in the runs' order.
+  bool autoWarmup = false;
+  std::vector<ChosenWarmup> chosen;
   std::optional<BatchMeans> batchMeans;  // the runs are one trace's batches
   // With --batches, as read: each trace's batches, the first group's runs
   // then left empty; each gives a summary of its own.

@@ -18,6 +18,7 @@
 #include "cli/files_at_once.h"
 #include "core/trace_reader.h"
 #include "core/verdict.h"
+#include "summary/extra_batches.h"
 #include "summary/extra_figures.h"
 #include "summary/report_reader.h"
 #include "summary/windows.h"
@@ -38,7 +39,9 @@ constexpr bool kGuarded =
 template <class Trace>
 class RunSink {
  public:
-  explicit RunSink(Trace trace) : trace_(trace) {}
+  // With an automatic warm-up, batches: the run after it cut into batches
+  // to 2 batches.
+  explicit RunSink(Trace trace, int batches = 0) : trace_(trace), batches_(batches) {}
 
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
@@ -91,9 +94,37 @@ class RunSink {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
+    } else if constexpr (std::is_same_v<Trace, AutoWarmedRun>) {
+      if (!ended_) {
+        reading.outcome = RunReading::Outcome::notARun;
+        reading.problem = "no end line, so the run's end, which the automatic warm-up needs, is unknown";
+        return;
+      }
+      const AutoWarmup chosen = trace_.chosen();
+      reading.chosen = ChosenWarmup{{}, {}, chosen.warmup, chosen.end, chosen.steady};
+      if (batches_ > 0) {
+        const std::vector<Batch> cut = trace_.batchesFrom(chosen.warmup, batches_);
+        for (const Batch& batch : cut) {
+          reading.batches.emplace_back(batchFigures(batch));
+        }
+        if (cut.empty()) {
+          reading.outcome = RunReading::Outcome::notARun;
+          reading.problem = "fewer bins after the warm-up than batches asked for: ask fewer batches";
+          return;
+        }
+        reading.batchLength = cut.front().length;
+        return;
+      }
+      const ReportFigures figures = batchFigures(chosen.rest);
+      take(reading, figures, firstFault({}, figures));
     } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
-      for (const Batch& batch : trace_.batches()) {
+      const ExtraBatchTally* extra = trace_.extra();
+      for (std::size_t b = 0; b < trace_.batches().size(); ++b) {
+        const Batch& batch = trace_.batches()[b];
         reading.batches.emplace_back(batchFigures(batch));
+        if (extra != nullptr) {
+          reading.batches.back().setExtra(batchExtraValues(batch, extra->batches()[b], extra->limits()));
+        }
       }
       reading.batchLength = trace_.length();
       if (reading.batches.empty()) {
@@ -110,6 +141,9 @@ class RunSink {
       } else {
         take(reading, figures,
              ended_ ? firstFault({}, figures) : "no end line, so its simulation time was never set");
+        if (trace_.extra() != nullptr) {
+          reading.figures.setExtra(trace_.extra()->values(state.simTime));
+        }
       }
     }
   }
@@ -138,14 +172,15 @@ class RunSink {
 
   Kind kind_ = Kind::unknown;
   Trace trace_;
+  int batches_;
   bool ended_ = false;
   ReportReader report_;
 };
 
 template <class Trace, class State>
-RunReading readWith(int fd, State& state, Trace trace, bool windowed) {
+RunReading readWith(int fd, State& state, Trace trace, bool windowed, int batches = 0) {
   RunReading reading;
-  RunSink<Trace> sink(trace);
+  RunSink<Trace> sink(trace, batches);
   if (readLines(fd, sink) == ReadStatus::readError) {
     reading.outcome = RunReading::Outcome::readError;
     reading.error = errno;
@@ -210,11 +245,25 @@ RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra, int 
     return readWith(fd, state, GuardedRunOf(state), false);
   }
   RunState state;
+  if (windows.automatic) {
+    return readWith(fd, state, AutoWarmedRun(state), true, windows.batches);
+  }
   if (windows.batches > 0) {
-    return readWith(fd, state, BatchedRun(state, windows.warmup.value_or(0.0), windows.batches), true);
+    std::optional<ExtraBatchTally> tally;
+    if (extra) {
+      tally.emplace(*extra);
+    }
+    return readWith(
+        fd, state,
+        BatchedRun(state, windows.warmup.value_or(0.0), windows.batches, false, tally ? &*tally : nullptr),
+        true);
   }
   if (windows.warmup) {
-    return readWith(fd, state, WarmedRun(state, *windows.warmup), true);
+    std::optional<ExtraTally> tally;
+    if (extra) {
+      tally.emplace(*extra);
+    }
+    return readWith(fd, state, WarmedRun(state, *windows.warmup, tally ? &*tally : nullptr), true);
   }
   if (extra) {
     return readWith(fd, state, ExtraRun(state, *extra), false);
@@ -317,6 +366,11 @@ std::vector<FileToTell> readGroups(const std::vector<std::string>& files,
             kept[i] = true;
           } else {
             request.leftOut.push_back({name, names[i], leftOutReason(reading)});
+          }
+          if (reading.chosen && kept[i]) {
+            reading.chosen->group = name;
+            reading.chosen->file = names[i];
+            request.chosen.push_back(*reading.chosen);
           }
           if (reading.outcome != RunReading::Outcome::run) {
             told.push_back({names[i], std::move(reading), spoilt && keepSpoilt});

@@ -35,16 +35,20 @@ struct RunReading {
   // their length; figures then holds nothing.
   std::vector<RunFigures> batches;
   double batchLength = 0.0;
+  // With an automatic warm-up, where it cut the run, and the run's end.
+  std::optional<ChosenWarmup> chosen;
   std::uint64_t line = 0;  // overflow
   std::string problem;  // spoilt, overflow, notARun, and a readError of compressed data: why, for a message
   int error = 0;        // readError and openError
 };
 
 // The part of each run the summary takes: the whole run, or with warmup
-// the run cut there, or into batches (summary/windows.h).
+// the run cut there, or into batches, or with automatic the run cut where
+// MSER-5 ends its warm-up (summary/windows.h).
 struct Windows {
   std::optional<double> warmup;
   int batches = 0;  // K: each trace's time from the warm-up on cut into K to 2 K batches
+  bool automatic = false;
 };
 
 // With --extra, the further figures asked for, by their limits; a trace's

@@ -301,9 +301,9 @@ std::optional<double> lag1Autocorrelation(std::span<const double> values) {
   return squares > 0.0 ? finiteOrNothing(lagged / squares) : std::nullopt;
 }
 
-std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs) {
+std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs, std::size_t figures) {
   std::vector<std::optional<double>> lags;
-  for (std::size_t figure = 0; figure < kReportFigures; ++figure) {
+  for (std::size_t figure = 0; figure < figures; ++figure) {
     lags.push_back(lag1Autocorrelation(figureValues(runs, figure)));
   }
   return lags;

@@ -74,8 +74,9 @@ Difference comparePaired(std::span<const double> a, std::span<const double> b, d
 // than three or values that do not vary.
 std::optional<double> lag1Autocorrelation(std::span<const double> values);
 
-// The lag-1 autocorrelation of every figure over the runs in their order.
-std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs);
+// The lag-1 autocorrelation of each of the first figures figures (the
+// report's, then the further ones) over the runs in their order.
+std::vector<std::optional<double>> lag1Runs(std::span<const SummaryRun> runs, std::size_t figures);
 
 // Every figure of the report over the runs, in the report's order, and
 // the further ones after them up to figures in all (RunFigures::number).

@@ -83,6 +83,10 @@ std::vector<std::string> titleParts(const SummaryRequest& request) {
                          ? ", as tracestat's"
                          : ", where tracestat's hold " + std::to_string(EntityList::kCapacity)));
   }
+  if (request.autoWarmup) {
+    parts.push_back("warm-up deleted by " + std::string(kAutoWarmupRule) +
+                    ": each run from its own T0 on, the latest of its four records' (below)");
+  }
   if (request.bonferroni) {
     parts.push_back("Bonferroni: confidence " + shortestNumber(request.bonferroni->asked) + " over " +
                     std::to_string(request.bonferroni->over) +
@@ -203,6 +207,21 @@ void writeLeftOut(std::ostream& out, const SummaryRequest& request) {
   out << '\n';
 }
 
+// Where --warmup auto cut each run, of how long a run, and where the rule
+// found no steady part.
+void writeChosen(std::ostream& out, const SummaryRequest& request) {
+  out << wrapped("warm-up chosen by " + std::string(kAutoWarmupRule) + ", of each run:");
+  for (const ChosenWarmup& run : request.chosen) {
+    out << wrapped("- " + (request.compare ? std::string(run.group) + ": " : std::string()) +
+                   escaped(run.file) + ": T0 = " + shortestNumber(run.warmup) + " of " +
+                   shortestNumber(run.end) +
+                   (run.steady ? ""
+                               : "; warning: no steady part found in the first half of the run, so cut "
+                                 "there: make the run longer"));
+  }
+  out << '\n';
+}
+
 void writeRuns(std::ostream& out, const SummaryRequest& request) {
   TextTable runs(request.compare ? 3 : 2);
   runs.addRow(request.compare ? std::vector<std::string>{"group", "file", "figure", "value"}
@@ -224,6 +243,9 @@ void writeTextSummary(std::ostream& out, const SummaryRequest& request) {
   out << textTitle(request) << '\n';
   if (!request.leftOut.empty()) {
     writeLeftOut(out, request);
+  }
+  if (request.autoWarmup) {
+    writeChosen(out, request);
   }
   writeFigures(out, request, figureTable(request));
   if (request.perRun) {

@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 
+#include "summary/extra_batches.h"
+#include "summary/mser.h"
+
 namespace tracestat {
 
 template <class List>
@@ -97,10 +100,13 @@ ReportFigures batchFigures(const Batch& batch) {
   return reportFigures(state);
 }
 
-BatchedRun::BatchedRun(RunState& state, double warmup, int batches) noexcept
+BatchedRun::BatchedRun(RunState& state, double warmup, int batches, bool keepLast,
+                       ExtraBatchTally* extra) noexcept
     : state_(state),
       warmup_(warmup),
       wanted_(static_cast<std::size_t>(batches)),
+      keepLast_(keepLast),
+      extra_(extra),
       length_(firstLength(warmup)) {}
 
 void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
@@ -127,6 +133,9 @@ void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
   }
   if (event == Event::vsim) {
     ended_ = true;
+    if (keepLast_) {
+      last_ = closed(t - start_);
+    }
     return;
   }
   apply(event, fields.id, t - start_);
@@ -143,10 +152,12 @@ void BatchedRun::startBatch() {
     }
     leftMask_[i] = zeroMask_[i] = 0;
   }
+  if (extra_ != nullptr) {
+    extra_->begin(state_);
+  }
 }
 
-void BatchedRun::finishBatch() {
-  const double length = end_ - start_;
+Batch BatchedRun::closed(double length) {
   applyEvent(state_, Event::vsim, 0, length);
   Batch batch;
   batch.length = length;
@@ -170,8 +181,18 @@ void BatchedRun::finishBatch() {
   }
   batch.records[0].zeroEntries = state_.queueUni.zeroEntries;
   batch.records[1].zeroEntries = state_.queuePak.zeroEntries;
-  finished_.push_back(batch);
+  return batch;
+}
+
+void BatchedRun::finishBatch() {
+  finished_.push_back(closed(end_ - start_));
+  if (extra_ != nullptr) {
+    extra_->finish();
+  }
   if (finished_.size() == 2 * wanted_) {
+    if (extra_ != nullptr) {
+      extra_->mergePairs(finished_);
+    }
     for (std::size_t k = 0; k < wanted_; ++k) {
       finished_[k] = merged(finished_[2 * k], finished_[2 * k + 1]);
     }
@@ -185,12 +206,14 @@ void BatchedRun::finishBatch() {
 }
 
 void BatchedRun::apply(Event event, EntityId id, double t) {
+  int left = -1;  // the place at the start of one inside then that leaves
   if (event != Event::vsim && !isEnter(event)) {
     const auto r = static_cast<std::size_t>(recordOf(event));
     if (startInside_[r] > 0) {
       const int pos = recordAt(state_, static_cast<int>(r)).list.find(id);
       if (pos < startInside_[r]) {
         const int origin = origin_[r][static_cast<std::size_t>(pos)];
+        left = origin;
         leftMask_[r] |= 1u << origin;
         // Only a queue counts who passed at once.
         if (t == 0.0 && isQueue(static_cast<int>(r))) {
@@ -203,9 +226,68 @@ void BatchedRun::apply(Event event, EntityId id, double t) {
       }
     }
   }
-  if (applyEventUnlessFull(state_, event, id, t).effect == Effect::full) {
+  const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+  if (outcome.effect == Effect::full) {
     overflowLine_ = lines_;
+  } else if (extra_ != nullptr) {
+    extra_->take(outcome, id, t, left);
   }
+}
+
+}  // namespace tracestat
+
+namespace tracestat {
+
+AutoWarmup AutoWarmedRun::chosen() const {
+  const std::vector<Batch>& bins = bins_.batches();
+  std::size_t cut = 0;
+  bool steady = true;
+  std::vector<double> contents(bins.size());
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+      contents[i] = bins[i].records[r].area / bins[i].length;
+    }
+    const MserCut found = mser5(contents);
+    cut = std::max(cut, found.observations);
+    steady = steady && found.steady;
+  }
+  AutoWarmup chosen;
+  chosen.steady = steady;
+  chosen.warmup = static_cast<double>(cut) * bins_.length();
+  chosen.end = static_cast<double>(bins.size()) * bins_.length() + bins_.last().length;
+  if (cut == bins.size()) {
+    chosen.rest = bins_.last();
+    return chosen;
+  }
+  chosen.rest = bins[cut];
+  for (std::size_t i = cut + 1; i < bins.size(); ++i) {
+    chosen.rest = merged(chosen.rest, bins[i]);
+  }
+  chosen.rest = merged(chosen.rest, bins_.last());
+  return chosen;
+}
+
+std::vector<Batch> AutoWarmedRun::batchesFrom(double warmup, int batches) const {
+  const std::vector<Batch>& bins = bins_.batches();
+  const auto cut = static_cast<std::size_t>(warmup / bins_.length());
+  const std::size_t left = bins.size() - cut;
+  const auto wanted = static_cast<std::size_t>(batches);
+  if (left < wanted) {
+    return {};
+  }
+  std::size_t each = 1;
+  while (left / (2 * each) >= wanted) {
+    each *= 2;
+  }
+  std::vector<Batch> cutInto;
+  for (std::size_t first = cut; first + each <= bins.size(); first += each) {
+    Batch batch = bins[first];
+    for (std::size_t i = first + 1; i < first + each; ++i) {
+      batch = merged(batch, bins[i]);
+    }
+    cutInto.push_back(batch);
+  }
+  return cutInto;
 }
 
 }  // namespace tracestat

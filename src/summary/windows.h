@@ -17,12 +17,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/events.h"
 #include "core/report.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"
+#include "summary/extra_figures.h"
 
 namespace tracestat {
 
@@ -35,11 +37,14 @@ RunStateOf<List> windowStart(const RunStateOf<List>& state);
 // EventSink's handler that applies a trace's lines to state (a RunStateOf)
 // as GuardedRun does, cutting the run at warmup: the state after the cut is
 // that of the run that began there (windowStart), and every later event's
-// time is t - warmup, computed in double.
+// time is t - warmup, computed in double. With extra, what the further
+// figures need of the run after the cut goes to it too; they are read with
+// tracestat's lists alone.
 template <class State>
 class WarmedRunOf {
  public:
-  WarmedRunOf(State& state, double warmup) noexcept : state_(state), warmup_(warmup) {}
+  WarmedRunOf(State& state, double warmup, ExtraTally* extra = nullptr) noexcept
+      : state_(state), warmup_(warmup), extra_(extra) {}
 
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
     ++lines_;
@@ -57,7 +62,10 @@ class WarmedRunOf {
     }
     t -= warmup_;
     ended_ = ended_ || event == Event::vsim;
-    apply(event, fields.id, t);
+    const EventOutcome outcome = apply(event, fields.id, t);
+    if (extra_ != nullptr && (outcome.effect == Effect::entered || outcome.effect == Effect::left)) {
+      extra_->take(outcome, fields.id, t);
+    }
   }
 
   // Makes the cut where the trace ended before it came.
@@ -71,21 +79,30 @@ class WarmedRunOf {
   std::uint64_t events() const noexcept { return events_; }
   // Whether an end line came after the cut.
   bool ended() const noexcept { return ended_; }
+  const ExtraTally* extra() const noexcept { return extra_; }
 
  private:
   void cut() {
     state_ = windowStart(state_);
     cut_ = true;
+    if constexpr (std::is_same_v<State, RunState>) {
+      if (extra_ != nullptr) {
+        extra_->beginWindow(state_);
+      }
+    }
   }
 
-  [[gnu::always_inline]] void apply(Event event, EntityId id, double t) {
-    if (applyEventUnlessFull(state_, event, id, t).effect == Effect::full) {
+  [[gnu::always_inline]] EventOutcome apply(Event event, EntityId id, double t) {
+    const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+    if (outcome.effect == Effect::full) {
       overflowLine_ = lines_;
     }
+    return outcome;
   }
 
   State& state_;
   double warmup_;
+  ExtraTally* extra_;
   bool cut_ = false;
   bool ended_ = false;
   std::uint64_t lines_ = 0;
@@ -138,10 +155,16 @@ ReportFigures batchFigures(const Batch& batch);
 // when 2 K batches are finished they merge pairwise into K of twice the
 // length, so that the run ends with between K and 2 K of them, whatever its
 // length, in constant memory. The batch the end line falls in is unfinished
-// and left out; lines after the end line are ignored.
+// and left out, unless keepLast, which closes it at the end line and keeps
+// it apart (last); lines after the end line are ignored.
+class ExtraBatchTally;
+
 class BatchedRun {
  public:
-  BatchedRun(RunState& state, double warmup, int batches) noexcept;
+  // With extra, the further figures of each batch go to it too
+  // (summary/extra_batches.h).
+  BatchedRun(RunState& state, double warmup, int batches, bool keepLast = false,
+             ExtraBatchTally* extra = nullptr) noexcept;
 
   void line(Event event, const TraceLine& fields, const LineText&);
   void finish() {}
@@ -151,15 +174,22 @@ class BatchedRun {
   bool ended() const noexcept { return ended_; }
   const std::vector<Batch>& batches() const noexcept { return finished_; }
   double length() const noexcept { return length_; }
+  // With keepLast, once the end line has come.
+  const Batch& last() const noexcept { return last_; }
+  const ExtraBatchTally* extra() const noexcept { return extra_; }
 
  private:
   void startBatch();
+  // The live batch, closed length after its start.
+  Batch closed(double length);
   void finishBatch();
   void apply(Event event, EntityId id, double t);
 
   RunState& state_;
   double warmup_;
   std::size_t wanted_;
+  bool keepLast_;
+  ExtraBatchTally* extra_;
   double length_;
   double start_ = 0.0;
   double end_ = 0.0;
@@ -169,6 +199,7 @@ class BatchedRun {
   std::uint64_t overflowLine_ = 0;
   std::uint64_t events_ = 0;
   std::vector<Batch> finished_;
+  Batch last_;
   // Of the live batch, for each record: those of its start still inside,
   // who are the first of its list, by their place at the start.
   std::array<std::array<std::int8_t, EntityList::kCapacity>, kRecords> origin_{};
@@ -176,6 +207,57 @@ class BatchedRun {
   std::array<int, kRecords> startCount_{};
   std::array<std::uint32_t, kRecords> leftMask_{};
   std::array<std::uint32_t, kRecords> zeroMask_{};
+};
+
+}  // namespace tracestat
+
+namespace tracestat {
+
+// The bins an automatic warm-up is chosen over: a run ends with between
+// kAutoBins and 2 kAutoBins of them, so that the cut falls within a
+// 400th of the run or less.
+inline constexpr int kAutoBins = 2048;
+
+// A run cut where MSER-5 (summary/mser.h) ends its warm-up.
+struct AutoWarmup {
+  double warmup = 0.0;  // the cut, T0
+  double end = 0.0;     // the run's end line
+  bool steady = false;  // each record's rule found a steady part
+  Batch rest;           // the run from the cut to its end
+};
+
+// EventSink's handler that reads a trace, from time 0, in BatchedRun's bins
+// of a power-of-two length, kAutoBins to 2 kAutoBins of them and the last,
+// unfinished one closed at the end line, and cuts the run at the bins' end
+// of the warm-up: the mean content of each bin makes a series for each
+// record, MSER-5 chooses each series' cut, and the run is cut at the
+// latest of the four, for a run is steady only once every record is, and
+// steady where each found a steady part.
+// Everything from the cut on, the last bin too, merged, is the run as if
+// it had begun there (WarmedRun at that cut, whose figures it gives).
+class AutoWarmedRun {
+ public:
+  explicit AutoWarmedRun(RunState& state) noexcept : bins_(state, 0.0, kAutoBins, true) {}
+
+  void line(Event event, const TraceLine& fields, const LineText& text) { bins_.line(event, fields, text); }
+  void finish() {}
+
+  std::uint64_t overflowLine() const noexcept { return bins_.overflowLine(); }
+  std::uint64_t events() const noexcept { return bins_.events(); }
+  bool ended() const noexcept { return bins_.ended(); }
+
+  // Once the end line has come.
+  AutoWarmup chosen() const;
+  // Then, the run from the cut at warmup (chosen's) cut into batches of
+  // equal length, a power-of-two number of bins each, as many as make
+  // between batches and 2 batches of them; the bins past the last batch and
+  // the unfinished one left out. None where fewer bins than batches follow
+  // the cut.
+  std::vector<Batch> batchesFrom(double warmup, int batches) const;
+  double binLength() const noexcept { return bins_.length(); }
+
+ private:
+  BatchedRun bins_;
 };
 
 }  // namespace tracestat

@@ -158,6 +158,40 @@ TEST(WarmUpTest, FiguresAreThoseOfTheTraceThatBeganAtTheCut) {
   }
 }
 
+TEST(WarmUpTest, FurtherFiguresAreThoseOfTheTraceThatBeganAtTheCut) {
+  std::mt19937 random(2025);
+  const std::vector<WaitLimit> limits = {{"0", 0.0}, {"1", 1.0}, {"2.5", 2.5}};
+  const std::size_t further = extraFigures(limits).size();
+  int timed = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, last / 2.0, std::floor(last / 3.0) + 0.25, last + 3.0}) {
+      const testing_support::MemoryInput trace(traceText(events));
+      const RunReading cut = readRun(trace.fd(), Windows{t0}, limits);
+      const std::string text = transformed(events, t0);
+      const testing_support::MemoryInput in(text);
+      // The whole-run reading's further figures of the transformed trace:
+      // those inside at t0 enter at 0, so that the queue's are timed in
+      // system from 0 and those in service at t0 have no queue entry.
+      const RunReading want = readRun(in.fd(), {}, limits);
+      if (want.outcome == RunReading::Outcome::notARun) {
+        // Nothing left after the cut: no trace to compare with.
+        continue;
+      }
+      for (std::size_t i = kReportFigures; i < kReportFigures + further; ++i) {
+        const double got = cut.figures.number(i);
+        const double expected = want.figures.number(i);
+        EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+            << i - kReportFigures << ": " << got << " against " << expected << " at " << t0 << "\n"
+            << text;
+      }
+      timed += cut.figures.number(kReportFigures + further - 1) > 0.0 && t0 > 0.0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(timed, 100);
+}
+
 TEST(WarmUpTest, AnEndBeforeTheCutLeavesARunThatNeverEnded) {
   const testing_support::MemoryInput trace("ured_uni,1,1\nvsim,0,2\nizred_uni,1,5\n");
   const RunReading cut = readRun(trace.fd(), Windows{3.0});
@@ -219,6 +253,47 @@ TEST(BatchesTest, EachBatchIsTheRunOfItsWindow) {
   EXPECT_GT(merged, 500);
 }
 
+TEST(BatchesTest, EachBatchsFurtherFiguresAreThoseOfItsWindow) {
+  std::mt19937 random(77);
+  const std::vector<WaitLimit> limits = {{"0", 0.0}, {"1", 1.0}};
+  const std::size_t further = extraFigures(limits).size();
+  int merged = 0;
+  int timed = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, std::floor(last / 3.0) + 0.5}) {
+      for (const int k : {2, 3}) {
+        const testing_support::MemoryInput trace(traceText(events));
+        const RunReading batches = readRun(trace.fd(), Windows{t0, k}, limits);
+        if (batches.outcome != RunReading::Outcome::run) {
+          continue;
+        }
+        merged += batches.batches.size() >= static_cast<std::size_t>(k) ? 1 : 0;
+        for (std::size_t b = 0; b < batches.batches.size(); ++b) {
+          const double from = t0 + static_cast<double>(b) * batches.batchLength;
+          const std::string text = windowTrace(events, from, from + batches.batchLength);
+          const testing_support::MemoryInput in(text);
+          // The whole-run reading of the window's trace: those inside at
+          // its start enter at 0, timed in system from there if waiting.
+          const RunReading want = readRun(in.fd(), {}, limits);
+          for (std::size_t i = kReportFigures; i < kReportFigures + further; ++i) {
+            const double got = batches.batches[b].number(i);
+            const double expected = want.figures.number(i);
+            EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+                << i - kReportFigures << " of batch " << b << ": " << got << " against " << expected
+                << " from " << from << "\n"
+                << text;
+          }
+          timed += batches.batches[b].number(kReportFigures + further - 1) > 0.0 && b > 0 ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(merged, 300);
+  EXPECT_GT(timed, 300);
+}
+
 TEST(BatchesTest, APipeGivesWhatAFileGives) {
   std::mt19937 random(11);
   std::string text;
@@ -258,6 +333,142 @@ TEST(BatchesTest, APipeGivesWhatAFileGives) {
       EXPECT_EQ(fromPipe.batches[b].number(i), fromFile.batches[b].number(i));
     }
   }
+}
+
+Windows automatic() {
+  Windows windows;
+  windows.automatic = true;
+  return windows;
+}
+
+TEST(AutoWarmUpTest, FiguresAreThoseOfTheWarmUpItChose) {
+  std::mt19937 random(2112);
+  int cut = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TraceEvent> events = randomRun(random);
+    // A run that ends with its last event or after it: one that ends before
+    // its last events is read by --warmup past its end.
+    if (events.back().name != "vsim" || events.back().time < events[events.size() - 2].time) {
+      continue;
+    }
+    const testing_support::MemoryInput trace(traceText(events));
+    const RunReading chosen = readRun(trace.fd(), automatic());
+    ASSERT_TRUE(chosen.chosen.has_value()) << chosen.problem;
+    EXPECT_EQ(chosen.chosen->end, events.back().time);
+    cut += chosen.chosen->warmup > 0.0 ? 1 : 0;
+    const testing_support::MemoryInput again(traceText(events));
+    const RunReading warmed = readRun(again.fd(), Windows{chosen.chosen->warmup});
+    EXPECT_EQ(chosen.outcome, warmed.outcome);
+    for (std::size_t i = 0; i < kReportFigures; ++i) {
+      const Figure got = chosen.figures.figure(i);
+      // Halves and bins of a power-of-two length: every sum is exact.
+      EXPECT_EQ(formatFigure(got), formatFigure(warmed.figures.figure(i)))
+          << got.key() << " at " << chosen.chosen->warmup << "\n"
+          << traceText(events);
+      if (!std::isnan(warmed.figures.number(i))) {
+        EXPECT_EQ(chosen.figures.number(i), warmed.figures.number(i)) << got.key();
+      }
+    }
+  }
+  EXPECT_GT(cut, 20);
+}
+
+TEST(AutoWarmUpTest, BatchesAfterItAreTheRunsOfTheirWindows) {
+  std::mt19937 random(4242);
+  int read = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<TraceEvent> events = randomRun(random);
+    if (events.back().name != "vsim" || events.back().time < events[events.size() - 2].time) {
+      continue;
+    }
+    for (const int k : {2, 5}) {
+      const testing_support::MemoryInput trace(traceText(events));
+      Windows windows = automatic();
+      windows.batches = k;
+      const RunReading batches = readRun(trace.fd(), windows);
+      ASSERT_EQ(batches.outcome, RunReading::Outcome::run) << batches.problem;
+      ASSERT_TRUE(batches.chosen.has_value());
+      const std::size_t n = batches.batches.size();
+      ASSERT_GE(n, static_cast<std::size_t>(k));
+      ASSERT_LT(n, static_cast<std::size_t>(2 * k));
+      ++read;
+      for (std::size_t b = 0; b < n; ++b) {
+        const double from = batches.chosen->warmup + static_cast<double>(b) * batches.batchLength;
+        const std::string text = windowTrace(events, from, from + batches.batchLength);
+        RunState expected;
+        const testing_support::MemoryInput in(text);
+        readTrace(in.fd(), expected);
+        const ReportFigures want = reportFigures(expected);
+        for (std::size_t i = 0; i < kReportFigures; ++i) {
+          EXPECT_EQ(formatFigure(batches.batches[b].figure(i)), formatFigure(want[i]))
+              << want[i].key() << " of batch " << b << " from " << from << "\n"
+              << text;
+        }
+      }
+    }
+  }
+  EXPECT_GT(read, 200);
+}
+
+// Over [0, 1000): an entity at each step through the packet queue, and one
+// through the universal queue; with start, 18 more in the universal queue
+// at 0, one leaving every 10 time units.
+std::string steadyOrFullAtFirst(bool start) {
+  std::vector<TraceEvent> events;
+  if (start) {
+    for (unsigned i = 0; i < 18; ++i) {
+      events.push_back({"ured_uni", 1000 + i, 0.0});
+    }
+  }
+  for (unsigned k = 0; k < 1000; ++k) {
+    const double t = k;
+    events.push_back({"ured_pak", k + 1, t + 0.25});
+    events.push_back({"ured_uni", 5000 + k, t + 0.5});
+    events.push_back({"izred_pak", k + 1, t + 0.75});
+    events.push_back({"izred_uni", 5000 + k, t + 0.75});
+    if (start && k % 10 == 9 && k < 180) {
+      events.push_back({"izred_uni", 1000 + k / 10, t + 1.0});
+    }
+  }
+  events.push_back({"vsim", 0, 1000.0});
+  return traceText(events);
+}
+
+TEST(AutoWarmUpTest, CutsAtTheEndOfAFullStartAndNotAStationaryRun) {
+  const testing_support::MemoryInput full(steadyOrFullAtFirst(true));
+  const RunReading settling = readRun(full.fd(), automatic());
+  ASSERT_EQ(settling.outcome, RunReading::Outcome::run) << settling.problem;
+  // The last of the 18 leaves at 180.
+  EXPECT_GE(settling.chosen->warmup, 175.0);
+  EXPECT_LE(settling.chosen->warmup, 185.0);
+  EXPECT_TRUE(settling.chosen->steady);
+  EXPECT_EQ(settling.figures.figure(0).value, 1000.0 - settling.chosen->warmup);
+
+  const testing_support::MemoryInput steady(steadyOrFullAtFirst(false));
+  const RunReading stationary = readRun(steady.fd(), automatic());
+  ASSERT_EQ(stationary.outcome, RunReading::Outcome::run) << stationary.problem;
+  EXPECT_LE(stationary.chosen->warmup, 5.0);
+  EXPECT_TRUE(stationary.chosen->steady);
+}
+
+TEST(AutoWarmUpTest, ARunStillGrowingHasNoSteadyPart) {
+  std::string text;
+  for (unsigned k = 0; k < 20; ++k) {
+    text += lineOf("ured_pak", k + 1, 50.0 * k);
+  }
+  text += lineOf("vsim", 0, 1000.0);
+  const testing_support::MemoryInput trace(text);
+  const RunReading growing = readRun(trace.fd(), automatic());
+  ASSERT_TRUE(growing.chosen.has_value()) << growing.problem;
+  EXPECT_FALSE(growing.chosen->steady);
+  EXPECT_NEAR(growing.chosen->warmup, 500.0, 5.0);
+}
+
+TEST(AutoWarmUpTest, ARunWithoutAnEndLineHasNoEndToChooseBy) {
+  const testing_support::MemoryInput trace("ured_uni,1,1\nizred_uni,1,5\n");
+  const RunReading reading = readRun(trace.fd(), automatic());
+  EXPECT_EQ(reading.outcome, RunReading::Outcome::notARun);
+  EXPECT_NE(reading.problem.find("no end line"), std::string::npos) << reading.problem;
 }
 
 TEST(BatchesTest, Lag1AutocorrelationOfAlternatingAndOfTrendingBatches) {
