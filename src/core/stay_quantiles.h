@@ -134,12 +134,9 @@ inline void StayQuantiles::countIn(std::int64_t index, double stay) {
     widenTo(index);
   }
   ++counts_[static_cast<std::size_t>(index - low_)];
-  if (stay < min_) {
-    min_ = stay;
-  }
-  if (stay > max_) {
-    max_ = stay;
-  }
+  // Selects, not branches: stay is never NaN here.
+  min_ = stay < min_ ? stay : min_;
+  max_ = stay > max_ ? stay : max_;
 }
 
 }  // namespace tracestat

@@ -136,7 +136,10 @@ void StepSeries::holdAcross(double at) {
   if (!(at > now_) || !std::isfinite(at)) {
     return;
   }
-  bins_.fit(at);
+  // Nearly always the bins hold it already; unsized, their limit is 0.
+  if (at >= bins_.limit()) {
+    bins_.fit(at);
+  }
   const std::size_t last = bins_.binOf(at);
   const double width = bins_.width();
   for (std::size_t bin = bins_.binOf(now_); bin <= last; ++bin) {
