@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace tracestat {
 
@@ -15,10 +16,14 @@ std::span<const std::uint64_t> Histogram::buckets() const noexcept {
   return {&counts_[0], used};
 }
 
+std::uint64_t Histogram::total() const noexcept {
+  const auto counted = buckets();
+  return std::accumulate(counted.begin(), counted.end(), zeros_ + others_);
+}
+
 void Histogram::add(const Histogram& other) noexcept {
   zeros_ += other.zeros_;
   others_ += other.others_;
-  total_ += other.total_;
   const auto theirs = other.buckets();
   if (theirs.empty()) {
     return;
@@ -36,7 +41,6 @@ void Histogram::add(const Histogram& other) noexcept {
 
 void Histogram::addBeyond(double duration) noexcept {
   if (!(duration > 0.0) || !std::isfinite(duration)) {
-    ++total_;
     ++others_;
     return;
   }

@@ -32,7 +32,9 @@ class Histogram {
   std::uint64_t zeros() const noexcept { return zeros_; }
   // Negative, infinite or not-a-number durations, which no bucket holds.
   std::uint64_t others() const noexcept { return others_; }
-  std::uint64_t total() const noexcept { return total_; }
+  // Every duration added: kept as the counts' sum, which costs the adding
+  // nothing.
+  std::uint64_t total() const noexcept;
 
  private:
   void addBeyond(double duration) noexcept;
@@ -41,7 +43,6 @@ class Histogram {
   PowerOfTwoBins<std::uint64_t, kBucketBits, std::plus<>> counts_;
   std::uint64_t zeros_ = 0;
   std::uint64_t others_ = 0;
-  std::uint64_t total_ = 0;
 };
 
 // Inline: the reading loop calls this for every leave, nearly always with a
@@ -54,15 +55,11 @@ inline void Histogram::add(double duration) noexcept {
   // Waits of none are many: a third of a busy queue's leaves.
   if (duration == 0.0) {
     ++zeros_;
-    ++total_;
     return;
   }
   addBeyond(duration);
 }
 
-inline void Histogram::count(double duration) noexcept {
-  ++total_;
-  ++counts_[counts_.binOf(duration)];
-}
+inline void Histogram::count(double duration) noexcept { ++counts_[counts_.binOf(duration)]; }
 
 }  // namespace tracestat
