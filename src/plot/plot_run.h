@@ -106,11 +106,11 @@ class PlotRun {
       plot.quantiles.add(outcome.stay);
       // The list gave one entity, as it takes one on entering: the series'
       // count is the record's, kept without looking the record up.
-      plot.series.change(now_, plot.series.value() - 1);
+      plot.series.changeOnward(now_, plot.series.value() - 1);
       break;
     }
     case Effect::entered:
-      records_[record].series.change(now_, records_[record].series.value() + 1);
+      records_[record].series.changeOnward(now_, records_[record].series.value() + 1);
       break;
     case Effect::ended:
       ended_ = true;
