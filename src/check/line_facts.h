@@ -25,6 +25,16 @@ struct Suggestion {
 };
 Suggestion suggestEvent(std::string_view name);
 
+// The longest event name's size: a name two characters longer, without
+// white space around it, is near none.
+inline constexpr std::size_t kLongestEventName = [] {
+  std::size_t longest = 0;
+  for (const std::string_view name : kEventNames) {
+    longest = name.size() > longest ? name.size() : longest;
+  }
+  return longest;
+}();
+
 // One substitution, insertion, deletion or swap of neighbours turns a into b.
 bool oneEditApart(std::string_view a, std::string_view b);
 
