@@ -79,6 +79,9 @@ TEST(TraceCheckerTest, NamesThatAreNoEventAreJudgedAsTheGeneralReadingJudgesThem
       {"ured_unj,1,2", {"error misspelt-event"}},
       {"URED_UNI,1,2", {"error misspelt-event"}},
       {"vsi,0,2", {"error misspelt-event"}},
+      // One character more than the longest event name, and two.
+      {"izsal_pakk,1,2", {"error misspelt-event"}},
+      {"izsal_pakkk,1,2", {"warning unknown-event"}},
       {"stanje", {"warning unknown-event"}},
       {"stanje,", {"warning unknown-event"}},
       {"12345,ured_uni,1,2", {"error index-column"}},
