@@ -73,18 +73,8 @@ constexpr std::string_view kQuoteAdvice =
       }
     }
   }
-  if (named) {
-    return;
-  }
-  if (!line.suggestion.name.empty()) {
-    if (auto m = findings.open(FindingKind::misspeltEvent)) {
-      m << Quoted{line.name} << " is not an event name, so tracestat skips the line; did you mean "
-        << Quoted{line.suggestion.name} << "? (" << line.suggestion.why << ')';
-    }
-    return;
-  }
-  if (auto m = findings.open(FindingKind::unknownEvent)) {
-    m << Quoted{line.name} << " is not an event name, so tracestat skips the line";
+  if (!named) {
+    LineChecks::checkSkippedName(findings, line.name, line.suggestion);
   }
 }
 
@@ -214,6 +204,19 @@ void checkFields(Findings& findings, const LineFacts& line) {
 }
 
 }  // namespace
+
+void LineChecks::checkSkippedName(Findings& findings, std::string_view name, const Suggestion& suggestion) {
+  if (!suggestion.name.empty()) {
+    if (auto m = findings.open(FindingKind::misspeltEvent)) {
+      m << Quoted{name} << " is not an event name, so tracestat skips the line; did you mean "
+        << Quoted{suggestion.name} << "? (" << suggestion.why << ')';
+    }
+    return;
+  }
+  if (auto m = findings.open(FindingKind::unknownEvent)) {
+    m << Quoted{name} << " is not an event name, so tracestat skips the line";
+  }
+}
 
 void LineChecks::check(Findings& findings, const LineFacts& line) {
   const std::string_view text = line.text;

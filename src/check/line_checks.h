@@ -2,6 +2,8 @@
 // the line's facts tell them.
 #pragma once
 
+#include <string_view>
+
 #include "check/findings.h"
 #include "check/line_facts.h"
 
@@ -11,6 +13,9 @@ class LineChecks {
  public:
   // Reports what tracestat makes of the line.
   void check(Findings& findings, const LineFacts& line);
+  // Reports a skipped line whose name is no event, given the event name
+  // nearest to it: the whole of what check reports of a plain name.
+  static void checkSkippedName(Findings& findings, std::string_view name, const Suggestion& suggestion);
 
  private:
   bool nonAsciiSeen_ = false;

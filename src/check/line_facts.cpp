@@ -303,12 +303,10 @@ std::string_view decimalCommaNumber(std::string_view text) {
   return {};
 }
 
-constexpr std::size_t kLongestName = 9;
-
 // suggestEvent for a name of at most one character more than the longest
 // event name, without white space around it.
 [[gnu::noinline]] Suggestion eventNear(std::string_view trimmed) {
-  std::array<char, kLongestName + 1> folded{};
+  std::array<char, kLongestEventName + 1> folded{};
   for (std::size_t i = 0; i < trimmed.size(); ++i) {
     folded[i] = lower(trimmed[i]);
   }
@@ -333,7 +331,7 @@ constexpr std::size_t kLongestName = 9;
 // suggestEvent, inline, for the usual name too long to be near any event's.
 [[gnu::always_inline]] inline Suggestion nearestEvent(std::string_view name) {
   const std::string_view trimmed = trimSpace(name);
-  return trimmed.size() > kLongestName + 1 ? Suggestion{} : eventNear(trimmed);
+  return trimmed.size() > kLongestEventName + 1 ? Suggestion{} : eventNear(trimmed);
 }
 
 // The shape of a line that is no event, and for a name, what it is nearest to.

@@ -25,6 +25,16 @@ struct Suggestion {
 };
 Suggestion suggestEvent(std::string_view name);
 
+// The longest event name's size: a name two characters longer, without
+// white space around it, is near none.
+inline constexpr std::size_t kLongestEventName = [] {
+  std::size_t longest = 0;
+  for (const std::string_view name : kEventNames) {
+    longest = name.size() > longest ? name.size() : longest;
+  }
+  return longest;
+}();
+
 // One substitution, insertion, deletion or swap of neighbours turns a into b.
 bool oneEditApart(std::string_view a, std::string_view b);
 
@@ -143,5 +153,89 @@ LineFacts readLineFacts(const LineText& line, Event event, bool firstLine) {
 #endif
   return detail::readLineFactsPortable(line, event, firstLine);
 }
+
+// Whether line, were it no event and not its file's first, would read as a
+// plain name and nothing else: every byte ASCII and no carriage return, and
+// a name of letters, digits and underscores, not digits alone. Such a line's
+// facts are its name's and the event nearest to it (suggestEvent), and it
+// takes no reading of its facts. The line is one that readLines' fast road
+// handed out, shorter than its window, with the scan kScan.
+template <LineScan kScan>
+inline bool isPlainName(const LineText& line) {
+  const std::string_view name = line.name();
+  bool digitsAlone = true;
+  for (const char c : name) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && c != '_' && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+    digitsAlone = digitsAlone && digit;
+  }
+  for (const char c : line.text.substr(name.size())) {
+    if (c == '\r' || static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return !name.empty() && !digitsAlone;
+}
+
+#if TRACESTAT_AVX2_FORMS
+TRACESTAT_AVX2_BEGIN
+namespace detail {
+
+// The bits of the 32 bytes at p that are a name's: letters, digits and
+// underscores; and of those, the digits; and the bytes outside ASCII or
+// carriage returns.
+struct PlainBytes {
+  std::uint32_t named;
+  std::uint32_t digits;
+  std::uint32_t unusual;
+};
+
+// Whether each byte of offset, a byte less a base, is at most top: then
+// min(offset, top) is itself.
+inline __m256i upTo(__m256i offset, char top) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(top)), offset);
+}
+
+inline PlainBytes plainBytes(const char* p) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i digits = upTo(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), 9);
+  // A letter of either case, and no other byte, is a lower-case letter with bit 5 set.
+  const __m256i letters =
+      upTo(_mm256_sub_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a')), 25);
+  const __m256i named =
+      _mm256_or_si256(_mm256_or_si256(digits, letters), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('_')));
+  const __m256i unusual = _mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(named)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(digits)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(unusual))};
+}
+
+}  // namespace detail
+
+// The same 32 bytes at a time: a line of the fast road has at most 63.
+// Not always inline, which the portable code that calls it could not take;
+// it is inlined where the reading loop built for AVX2 inlines that code.
+template <>
+inline bool isPlainName<LineScan::avx2>(const LineText& line) {
+  const std::size_t size = line.text.size();
+  const detail::PlainBytes low = detail::plainBytes(line.text.data());
+  std::uint64_t named = low.named;
+  std::uint64_t digits = low.digits;
+  std::uint64_t unusual = low.unusual;
+  if (size > 32) {
+    const detail::PlainBytes high = detail::plainBytes(line.text.data() + 32);
+    named |= std::uint64_t{high.named} << 32;
+    digits |= std::uint64_t{high.digits} << 32;
+    unusual |= std::uint64_t{high.unusual} << 32;
+  }
+  const std::uint64_t inName = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(line.comma1));
+  return _bzhi_u64(unusual, static_cast<unsigned>(size)) == 0 && (inName & ~named) == 0 &&
+         (inName & ~digits) != 0;
+}
+
+TRACESTAT_AVX2_END
+#endif
 
 }  // namespace tracestat

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,35 +15,87 @@
 namespace tracestat {
 namespace {
 
-// The significant digits of a time as written, before any exponent.
-int significantDigits(std::string_view text) {
-  int digits = 0;
-  bool leading = true;
-  for (const char c : text) {
-    if (c == 'e' || c == 'E') {
-      break;
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+// The eight bytes at p as a word, the first in its lowest byte.
+std::uint64_t littleWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+// The top bit of each byte of word from low to high, ASCII bytes only.
+constexpr std::uint64_t bytesIn(std::uint64_t word, char low, char high) {
+  // A byte's seven low bits with the top bit set, less low, or 0x80 + high
+  // less them, borrows from no neighbour; the top bit is left set where the
+  // byte is at least low, or at most high.
+  const std::uint64_t bits = word & ~kHighBits;
+  const std::uint64_t atLeast = (bits | kHighBits) - kOnes * static_cast<std::uint64_t>(low);
+  const std::uint64_t atMost = kOnes * (0x80 + static_cast<std::uint64_t>(high)) - bits;
+  return atLeast & atMost & ~word & kHighBits;
+}
+
+// The top bit of each zero byte of word; exact up to the first, and only the
+// first is asked for.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+
+// Every bit below the lowest that mask has; all of them when it has none.
+constexpr std::uint64_t below(std::uint64_t mask) { return (mask & (0 - mask)) - 1; }
+
+// How many bytes have their top bit in mask, which holds no other bits.
+constexpr int topBitCount(std::uint64_t mask) { return static_cast<int>(((mask >> 7) * kOnes) >> 56); }
+
+}  // namespace
+
+namespace detail {
+
+TimeDigits timeDigitsByWords(std::string_view text) {
+  int significant = 0;
+  bool started = false;  // a digit other than 0 came before
+  bool point = false;
+  bool digitAfterPoint = false;  // a digit other than 0 after the first point
+  for (std::size_t at = 0; at < text.size(); at += 8) {
+    const std::size_t left = text.size() - at;
+    std::uint64_t word = littleWord(text.data() + at);
+    word &= left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * left)) - 1;
+    const std::uint64_t digits = bytesIn(word, '0', '9');
+    const std::uint64_t nonZero = bytesIn(word, '1', '9');
+    // 'e' and 'E' alike; a zero byte beyond the text becomes a blank.
+    const std::uint64_t exponents = zeroBytes((word | kOnes * 0x20) ^ (kOnes * 'e'));
+    const std::uint64_t mantissa = below(exponents);
+    std::uint64_t counted = digits & mantissa;
+    if (!started) {
+      const std::uint64_t first = nonZero & mantissa;
+      counted &= ~below(first);
+      started = first != 0;
     }
-    if (c >= '0' && c <= '9') {
-      leading = leading && c == '0';
-      digits += leading ? 0 : 1;
+    significant += topBitCount(counted);
+    if (exponents != 0) {
+      return {significant > 6, false};
+    }
+    if (point) {
+      digitAfterPoint = digitAfterPoint || nonZero != 0;
+    } else if (const std::uint64_t points = zeroBytes(word ^ (kOnes * '.')); points != 0) {
+      point = true;
+      digitAfterPoint = (nonZero & ~below(points)) != 0;
     }
   }
-  return digits;
+  return {significant > 6, digitAfterPoint};
 }
+
+}  // namespace detail
+
+namespace {
 
 // A time written with at most six significant digits (as printf's %g writes
 // it) and beyond 100000, where those digits leave no fraction: events a
 // fraction apart are written at one time.
-bool isCoarse(std::string_view text, double t) { return std::fabs(t) >= 1e5 && significantDigits(text) <= 6; }
-
-// A time with a fraction, such as 0.356, written without an exponent.
-bool hasFraction(std::string_view text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) {
-    return false;
-  }
-  const std::string_view fraction = text.substr(point + 1);
-  return std::any_of(fraction.begin(), fraction.end(), [](char c) { return c >= '1' && c <= '9'; });
+bool isCoarse(std::string_view text, double t) {
+  return std::fabs(t) >= 1e5 && !detail::timeDigits(text).overSix;
 }
 
 std::string_view nameOf(Event event) { return kEventNames[static_cast<std::size_t>(event)]; }
@@ -130,15 +184,6 @@ void RunChecks::noteZeroWait(const Findings& findings, double t, std::string_vie
     firstCoarseLine_ = findings.line();
     firstCoarseTime_ = t;
   }
-}
-
-void RunChecks::noteTimeDigits(std::string_view timeText) {
-  // Six characters hold at most six digits: most %g times are read no further.
-  if (timeText.size() > 6 && significantDigits(timeText) > 6) {
-    longTimes_ = true;
-    return;
-  }
-  fractionalTimes_ = fractionalTimes_ || hasFraction(timeText);
 }
 
 void RunChecks::reportOverChannels(Findings& findings, Event event, EntityId id) {

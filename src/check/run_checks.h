@@ -3,11 +3,16 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "check/findings.h"
 #include "check/verdict.h"
@@ -19,12 +24,73 @@
 
 namespace tracestat {
 
+namespace detail {
+
+// What the checks ask of a time's digits as written.
+struct TimeDigits {
+  // More than six significant digits before any exponent, which %g never
+  // writes.
+  bool overSix = false;
+  // A digit other than 0 after the point, in a time without an exponent,
+  // such as 0.356.
+  bool fraction = false;
+};
+
+// timeDigits eight bytes at a time, for any size on any processor.
+[[gnu::noinline]] TimeDigits timeDigitsByWords(std::string_view text);
+
+// The bits set in each byte.
+inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (std::size_t byte = 0; byte < counts.size(); ++byte) {
+    counts[byte] = static_cast<std::uint8_t>(std::popcount(byte));
+  }
+  return counts;
+}();
+
+// Every bit below the lowest that mask has; all of them when it has none.
+constexpr std::uint32_t bitsBelow(std::uint32_t mask) { return (mask & (0 - mask)) - 1; }
+
+// The digits of text, read many bytes at a time, across its end: text lies
+// in a line text that readLines handed out, in whose padding that is safe.
+// Inline: nearly every line's time comes here.
+[[gnu::always_inline]] inline TimeDigits timeDigits(std::string_view text) {
+#if defined(__SSE2__)
+  // A time of at most 16 characters, nearly every one, with the 16-byte
+  // comparisons that every x86-64 has: one bit a byte.
+  if (text.size() <= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const std::uint32_t inText = (std::uint32_t{1} << text.size()) - 1;
+    const auto bitsOf = [inText](__m128i marked) {
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(marked)) & inText;
+    };
+    // Bytes outside ASCII compare as negative.
+    const __m128i atMost9 = _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1));
+    const std::uint32_t digits =
+        bitsOf(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), atMost9));
+    const std::uint32_t nonZero = bitsOf(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0')), atMost9));
+    // 'e' and 'E' alike.
+    const std::uint32_t exponents =
+        bitsOf(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+    const std::uint32_t mantissa = bitsBelow(exponents);
+    const std::uint32_t counted = digits & mantissa & ~bitsBelow(nonZero & mantissa);
+    const std::uint32_t points = bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    return {kBitCounts[counted & 0xFF] + kBitCounts[counted >> 8] > 6,
+            exponents == 0 && points != 0 && (nonZero & ~bitsBelow(points)) != 0};
+  }
+#endif
+  return timeDigitsByWords(text);
+}
+
+}  // namespace detail
+
 class RunChecks {
  public:
   // Checks the current line's event, never none, against the run so far
   // and applies it exactly as tracestat does, except that it stops applying
   // at the first entity that would overflow a list (where tracestat ends
-  // without a report). timeText is the time as the line writes it. Inline:
+  // without a report). timeText is the time as the line writes it, in the
+  // line's text as readLines handed it out (see detail::timeDigits). Inline:
   // the reading loop calls it for every usual line, and what it reports is
   // out of line.
   [[gnu::always_inline]] void apply(Findings& findings, Event event, EntityId id, double t,
@@ -128,7 +194,17 @@ class RunChecks {
                                                       int position);
   [[gnu::cold, gnu::noinline]] void reportLeaveAbsent(Findings& findings, Event event, EntityId id);
   void noteZeroWait(const Findings& findings, double t, std::string_view timeText);
-  void noteTimeDigits(std::string_view timeText);
+  // Inline: every line's time comes here until one has more than six digits.
+  [[gnu::always_inline]] void noteTimeDigits(std::string_view timeText) {
+    // Six characters hold at most six digits: a %g time is read no further
+    // once a fraction was seen.
+    if (timeText.size() <= 6 && fractionalTimes_) {
+      return;
+    }
+    const detail::TimeDigits digits = detail::timeDigits(timeText);
+    longTimes_ = digits.overSix;
+    fractionalTimes_ = fractionalTimes_ || digits.fraction;
+  }
   [[gnu::cold, gnu::noinline]] void reportOverChannels(Findings& findings, Event event, EntityId id);
   void countSkipped(const Findings& findings, Event looksLike);
   void reportSpoilt(Findings& findings);

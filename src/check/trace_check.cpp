@@ -32,6 +32,14 @@ void TraceChecker::checkUnusualLine(const LineText& line, Event event) {
   }
 }
 
+void TraceChecker::checkPlainName(std::string_view name) {
+  findings_.atLine(findings_.line() + 1);
+  // A plain name has no white space around it to trim.
+  const Suggestion suggestion = name.size() > kLongestEventName + 1 ? Suggestion{} : suggestEvent(name);
+  LineChecks::checkSkippedName(findings_, name, suggestion);
+  run_.skipped(findings_, suggestion.event);
+}
+
 template void TraceChecker::checkUnusualLine<LineScan::portable>(const LineText& line, Event event);
 template void TraceChecker::checkUnusualLine<LineScan::avx2>(const LineText& line, Event event);
 
@@ -85,12 +93,13 @@ struct CheckEachLine {
 
 }  // namespace
 
-ReadStatus checkTraceLines(int fd, TraceChecker& checker, LineScan scan) {
-  return readLines(fd, CheckEachLine{checker}, scan);
+ReadStatus checkTraceLines(int fd, TraceChecker& checker, LineScan scan, LineRoad road) {
+  return road == LineRoad::fast ? readLines(fd, CheckEachLine{checker}, scan)
+                                : readLines(fd, GeneralRoadOnly<CheckEachLine>{{checker}}, scan);
 }
 
-ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan) {
-  const ReadStatus status = checkTraceLines(fd, checker, scan);
+ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan, LineRoad road) {
+  const ReadStatus status = checkTraceLines(fd, checker, scan, road);
   if (status == ReadStatus::endOfInput) {
     checker.finish();
   }

@@ -17,6 +17,7 @@
 #include "core/report.h"
 #include "core/run_state.h"
 #include "core/trace_line.h"
+#include "core/trace_reader.h"
 
 namespace tracestat {
 
@@ -46,8 +47,19 @@ class TraceChecker {
   [[gnu::always_inline]] void checkShortLine(const LineText& line) {
     TraceLine fields;
     const Event event = findEvent<kScan>(line);
-    if (event == Event::none || run_.overflowLine() != 0 || !readUsualLine<kScan>(line, fields) ||
-        !std::isfinite(fields.time) || fields.time == 0.0) [[unlikely]] {
+    if (event == Event::none) [[unlikely]] {
+      // A plain name after the first line of a text file is told by its
+      // bytes alone, and so is what it looks like.
+      if (run_.overflowLine() == 0 && form_ == FileForm::text && findings_.line() != 0 &&
+          isPlainName<kScan>(line)) {
+        checkPlainName(line.name());
+        return;
+      }
+      checkLine<kScan>(line, event);
+      return;
+    }
+    if (run_.overflowLine() != 0 || !readUsualLine<kScan>(line, fields) || !std::isfinite(fields.time) ||
+        fields.time == 0.0) [[unlikely]] {
       checkLine<kScan>(line, event);
       return;
     }
@@ -81,6 +93,8 @@ class TraceChecker {
   }
   template <LineScan kScan>
   void checkUnusualLine(const LineText& line, Event event);
+  // checkLine for a line that isPlainName takes, of that name.
+  [[gnu::noinline]] void checkPlainName(std::string_view name);
 
   Findings findings_;
   LineChecks lineChecks_;
@@ -92,7 +106,10 @@ class TraceChecker {
 // checker; checkTrace then, when the input was read to its end, runs
 // checker.finish(). A caller that learns only afterwards whether the input
 // was whole (compressed data) reads the lines alone and finishes itself.
-ReadStatus checkTraceLines(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
-ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan = bestLineScan());
+// road as in readTrace: the general one alone must find the same.
+ReadStatus checkTraceLines(int fd, TraceChecker& checker, LineScan scan = bestLineScan(),
+                           LineRoad road = LineRoad::fast);
+ReadStatus checkTrace(int fd, TraceChecker& checker, LineScan scan = bestLineScan(),
+                      LineRoad road = LineRoad::fast);
 
 }  // namespace tracestat

@@ -19,6 +19,7 @@ using detail::stay_grid::kInfinityIndex;
 using detail::stay_grid::kLowestIndex;
 using detail::stay_grid::kNormalIndexShift;
 using detail::stay_grid::kSignBit;
+using detail::stay_grid::kSmallestNormalBits;
 using detail::stay_grid::kSubBucketBits;
 
 constexpr std::uint64_t kPartMask = kBucketsPerOctave - 1;
@@ -62,7 +63,17 @@ double representative(std::int64_t index) {
 
 }  // namespace
 
-void StayQuantiles::addRare(double stay) {
+void StayQuantiles::countIn(std::int64_t index, double stay) {
+  if (static_cast<std::uint64_t>(index - low_) >= counts_.size()) {
+    widenTo(index);
+  }
+  ++counts_[static_cast<std::size_t>(index - low_)];
+  // Selects, not branches: stay is never NaN here.
+  min_ = stay < min_ ? stay : min_;
+  max_ = stay > max_ ? stay : max_;
+}
+
+void StayQuantiles::addOther(double stay) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(stay);
   const std::uint64_t magnitude = bits & ~kSignBit;
   if (magnitude > kInfinityBits) {
@@ -70,7 +81,12 @@ void StayQuantiles::addRare(double stay) {
     return;
   }
   const std::int64_t signMask = static_cast<std::int64_t>(bits) >> 63;
-  countIn(subnormalIndex(magnitude) ^ signMask, stay);
+  // The normal numbers and the infinities by their bits above the part's;
+  // the subnormals by their leading bit.
+  const std::int64_t index = magnitude >= kSmallestNormalBits
+                                 ? static_cast<std::int64_t>(magnitude >> kBucketShift) + kNormalIndexShift
+                                 : subnormalIndex(magnitude);
+  countIn(index ^ signMask, stay);
 }
 
 void StayQuantiles::widenTo(std::int64_t index) {

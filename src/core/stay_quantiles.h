@@ -95,8 +95,8 @@ class StayQuantiles {
 
  private:
   void countIn(std::int64_t index, double stay);
-  // Subnormals and NaN, off the road of the usual stays.
-  void addRare(double stay);
+  // Every stay but zero and the usual one: off its road.
+  [[gnu::noinline]] void addOther(double stay);
   void widenTo(std::int64_t index);
   std::uint64_t at(std::int64_t index) const;
   double valueAtRank(std::uint64_t rank, std::uint64_t n) const;
@@ -114,32 +114,26 @@ class StayQuantiles {
 
 inline void StayQuantiles::add(double stay) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(stay);
-  const std::uint64_t magnitude = bits & ~detail::stay_grid::kSignBit;
-  // One unsigned comparison sends the normal numbers and the infinities on.
-  if (magnitude - detail::stay_grid::kSmallestNormalBits <=
+  // The usual stay, positive and normal in a bucket of the span, costs one
+  // unsigned comparison for its kind and one for its place.
+  if (bits - detail::stay_grid::kSmallestNormalBits <
       detail::stay_grid::kInfinityBits - detail::stay_grid::kSmallestNormalBits) {
-    const std::int64_t index = static_cast<std::int64_t>(magnitude >> detail::stay_grid::kBucketShift) +
-                               detail::stay_grid::kNormalIndexShift;
-    const std::int64_t signMask = static_cast<std::int64_t>(bits) >> 63;
-    countIn(index ^ signMask, stay);
-  } else if (magnitude == 0) {
+    const auto at =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(bits >> detail::stay_grid::kBucketShift) +
+                                   detail::stay_grid::kNormalIndexShift - low_);
+    if (at < counts_.size()) {
+      ++counts_[static_cast<std::size_t>(at)];
+      // Selects, not branches: stay is never NaN here.
+      min_ = stay < min_ ? stay : min_;
+      max_ = stay > max_ ? stay : max_;
+      return;
+    }
+  }
+  if ((bits & ~detail::stay_grid::kSignBit) == 0) {
     ++zeroCount_;
-  } else {
-    addRare(stay);
+    return;
   }
-}
-
-inline void StayQuantiles::countIn(std::int64_t index, double stay) {
-  if (static_cast<std::uint64_t>(index - low_) >= counts_.size()) {
-    widenTo(index);
-  }
-  ++counts_[static_cast<std::size_t>(index - low_)];
-  if (stay < min_) {
-    min_ = stay;
-  }
-  if (stay > max_) {
-    max_ = stay;
-  }
+  addOther(stay);
 }
 
 }  // namespace tracestat

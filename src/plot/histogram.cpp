@@ -1,8 +1,10 @@
 #include "plot/histogram.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace tracestat {
 
@@ -15,10 +17,14 @@ std::span<const std::uint64_t> Histogram::buckets() const noexcept {
   return {&counts_[0], used};
 }
 
+std::uint64_t Histogram::total() const noexcept {
+  const auto counted = buckets();
+  return std::accumulate(counted.begin(), counted.end(), zeros_ + others_);
+}
+
 void Histogram::add(const Histogram& other) noexcept {
   zeros_ += other.zeros_;
   others_ += other.others_;
-  total_ += other.total_;
   const auto theirs = other.buckets();
   if (theirs.empty()) {
     return;
@@ -26,7 +32,7 @@ void Histogram::add(const Histogram& other) noexcept {
   // The wider width of the two, which puts a value of half its limit in its
   // upper half; widths near the largest double have limits beyond it.
   const double width = std::max(counts_.width(), other.width());
-  counts_.fit(std::min(width * (kBuckets / 2), std::numeric_limits<double>::max()));
+  fit(std::min(width * (kBuckets / 2), std::numeric_limits<double>::max()));
   // Both widths are powers of two: each of other's buckets lies in one of these.
   const auto shift = static_cast<unsigned>(std::ilogb(counts_.width()) - std::ilogb(other.width()));
   for (std::size_t bucket = 0; bucket < theirs.size(); ++bucket) {
@@ -36,12 +42,16 @@ void Histogram::add(const Histogram& other) noexcept {
 
 void Histogram::addBeyond(double duration) noexcept {
   if (!(duration > 0.0) || !std::isfinite(duration)) {
-    ++total_;
     ++others_;
     return;
   }
-  counts_.fit(duration);
+  fit(duration);
   count(duration);
+}
+
+void Histogram::fit(double duration) noexcept {
+  counts_.fit(duration);
+  belowLimit_ = std::bit_cast<std::uint64_t>(counts_.limit()) - 1;
 }
 
 }  // namespace tracestat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,37 +33,43 @@ class Histogram {
   std::uint64_t zeros() const noexcept { return zeros_; }
   // Negative, infinite or not-a-number durations, which no bucket holds.
   std::uint64_t others() const noexcept { return others_; }
-  std::uint64_t total() const noexcept { return total_; }
+  // Every duration added: kept as the counts' sum, which costs the adding
+  // nothing.
+  std::uint64_t total() const noexcept;
 
  private:
   void addBeyond(double duration) noexcept;
   void count(double duration) noexcept;
 
+  // Fits the buckets to duration, and belowLimit_ to them.
+  void fit(double duration) noexcept;
+
   PowerOfTwoBins<std::uint64_t, kBucketBits, std::plus<>> counts_;
+  // The bits of the buckets' limit less one; 0 while unsized, when no
+  // duration is below it.
+  std::uint64_t belowLimit_ = 0;
   std::uint64_t zeros_ = 0;
   std::uint64_t others_ = 0;
-  std::uint64_t total_ = 0;
 };
 
 // Inline: the reading loop calls this for every leave, nearly always with a
 // duration the buckets hold, or none.
 inline void Histogram::add(double duration) noexcept {
-  if (duration > 0.0 && duration < counts_.limit()) {
+  // Above 0 and below the limit in one comparison: the bits of positive
+  // doubles are in their order, and less one, those of 0 and of every
+  // negative double wrap beyond them.
+  if (std::bit_cast<std::uint64_t>(duration) - 1 < belowLimit_) {
     count(duration);
     return;
   }
   // Waits of none are many: a third of a busy queue's leaves.
   if (duration == 0.0) {
     ++zeros_;
-    ++total_;
     return;
   }
   addBeyond(duration);
 }
 
-inline void Histogram::count(double duration) noexcept {
-  ++total_;
-  ++counts_[counts_.binOf(duration)];
-}
+inline void Histogram::count(double duration) noexcept { ++counts_[counts_.binOf(duration)]; }
 
 }  // namespace tracestat

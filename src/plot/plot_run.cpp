@@ -4,13 +4,19 @@ namespace tracestat {
 
 PlotRun::PlotRun(TimeWindow window)
     : window_(window),
-      series_{StepSeries(window), StepSeries(window), StepSeries(window), StepSeries(window)} {
+      records_{RecordPlot{StepSeries(window), {}, {}}, RecordPlot{StepSeries(window), {}, {}},
+               RecordPlot{StepSeries(window), {}, {}}, RecordPlot{StepSeries(window), {}, {}}} {
   static_assert(kRecords == 4, "one series a record");
 }
 
+void PlotRun::stopAtOverflow(int record, EntityId id) {
+  watch_.overflow(lines_, record);
+  overflow_ = {lines_, record, id};
+}
+
 void PlotRun::finish() {
-  for (StepSeries& series : series_) {
-    series.holdUntil(now_);
+  for (RecordPlot& each : records_) {
+    each.series.holdUntil(now_);
   }
 }
 

@@ -34,11 +34,15 @@ class PlotRun {
   void finish();
 
   const RunState& state() const noexcept { return state_; }
-  const StepSeries& series(int record) const { return series_[static_cast<std::size_t>(record)]; }
-  const Histogram& durations(int record) const { return durations_[static_cast<std::size_t>(record)]; }
+  const StepSeries& series(int record) const { return records_[static_cast<std::size_t>(record)].series; }
+  const Histogram& durations(int record) const {
+    return records_[static_cast<std::size_t>(record)].durations;
+  }
   // The percentiles of the same durations, as tracestat-summary's --extra
   // gives them, so that a picture and a summary agree.
-  const StayQuantiles& quantiles(int record) const { return quantiles_[static_cast<std::size_t>(record)]; }
+  const StayQuantiles& quantiles(int record) const {
+    return records_[static_cast<std::size_t>(record)].quantiles;
+  }
   const TimeWindow& window() const noexcept { return window_; }
   // The latest time of an event, where the pictures end. Times that are
   // earlier than an earlier event's, or not finite, do not move it.
@@ -59,14 +63,22 @@ class PlotRun {
  private:
   RunState state_;
   TimeWindow window_;
-  std::array<StepSeries, kRecords> series_;
-  std::array<Histogram, kRecords> durations_;
-  std::array<StayQuantiles, kRecords> quantiles_;
+  // What is drawn of one record, together: an event finds all of it at one
+  // place.
+  struct RecordPlot {
+    StepSeries series;
+    Histogram durations;
+    StayQuantiles quantiles;
+  };
+  std::array<RecordPlot, kRecords> records_;
   double now_ = 0.0;
   bool ended_ = false;
   std::uint64_t lines_ = 0;
   Overflow overflow_;
   RunWatch watch_;
+
+  // The line would have made a list overflow: the run stops before it.
+  [[gnu::cold, gnu::noinline]] void stopAtOverflow(int record, EntityId id);
 };
 
 // Inline, and into the reading loop itself as tracestat's own sink is: it
@@ -76,39 +88,37 @@ class PlotRun {
   if (event == Event::none || overflow_.line != 0) {
     return;
   }
-  const double before = now_;
+  const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+  if (outcome.effect == Effect::full) [[unlikely]] {
+    stopAtOverflow(outcome.record, id);
+    return;
+  }
   // Not-a-number is never greater.
   if (t > now_ && t != std::numeric_limits<double>::infinity()) {
     now_ = t;
   }
-  const EventOutcome outcome = applyEventUnlessFull(state_, event, id, t);
+  watch_.see(lines_, outcome, t, state_);
   const auto record = static_cast<std::size_t>(outcome.record);
-  if (outcome.effect == Effect::full) {
-    watch_.overflow(lines_, outcome.record);
-  } else {
-    watch_.see(lines_, outcome, t, state_);
-  }
   switch (outcome.effect) {
-    case Effect::left:
-      durations_[record].add(outcome.stay);
-      quantiles_[record].add(outcome.stay);
+    case Effect::left: {
+      RecordPlot& plot = records_[record];
+      plot.durations.add(outcome.stay);
+      plot.quantiles.add(outcome.stay);
       // The list gave one entity, as it takes one on entering: the series'
       // count is the record's, kept without looking the record up.
-      series_[record].change(now_, series_[record].value() - 1);
+      plot.series.changeOnward(now_, plot.series.value() - 1);
       break;
+    }
     case Effect::entered:
-      series_[record].change(now_, series_[record].value() + 1);
-      break;
-    case Effect::full:
-      overflow_ = {lines_, outcome.record, id};
-      now_ = before;
+      records_[record].series.changeOnward(now_, records_[record].series.value() + 1);
       break;
     case Effect::ended:
       ended_ = true;
-      for (StepSeries& each : series_) {
-        each.holdUntil(now_);
+      for (RecordPlot& each : records_) {
+        each.series.holdUntil(now_);
       }
       break;
+    case Effect::full:
     case Effect::none:
     case Effect::ignored:
       break;

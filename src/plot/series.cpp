@@ -136,7 +136,10 @@ void StepSeries::holdAcross(double at) {
   if (!(at > now_) || !std::isfinite(at)) {
     return;
   }
-  bins_.fit(at);
+  // Nearly always the bins hold it already; unsized, their limit is 0.
+  if (at >= bins_.limit()) {
+    bins_.fit(at);
+  }
   const std::size_t last = bins_.binOf(at);
   const double width = bins_.width();
   for (std::size_t bin = bins_.binOf(now_); bin <= last; ++bin) {
@@ -180,15 +183,13 @@ std::vector<SeriesBin> StepSeries::grid() const {
   }
   std::vector<SeriesBin> result;
   result.reserve(count);
-  for (std::size_t bin = 0; bin < count; ++bin) {
-    LevelTimes levels = bins_[bin];
-    const bool last = bin + 1 == count;
-    if (last) {
-      levels += fold;
-    }
-    const double end = last ? now_ : static_cast<double>(bin + 1) * width;
-    result.push_back(binOf(from_ + static_cast<double>(bin) * width, from_ + end, levels, value_));
+  for (std::size_t bin = 0; bin + 1 < count; ++bin) {
+    result.push_back(binOf(from_ + static_cast<double>(bin) * width,
+                           from_ + static_cast<double>(bin + 1) * width, bins_[bin], value_));
   }
+  LevelTimes last = bins_[count - 1];
+  last += fold;
+  result.push_back(binOf(from_ + static_cast<double>(count - 1) * width, from_ + now_, last, value_));
   return result;
 }
 

@@ -101,6 +101,9 @@ class StepSeries {
   // is not after the latest one, or not finite, counts as the latest: time
   // never runs backwards here.
   void change(double t, int value);
+  // The same for a time never before the latest one given, as a run's
+  // latest time never is: the usual road has one comparison less.
+  void changeOnward(double t, int value);
   // The count holds its value up to t (taken as change takes it).
   void holdUntil(double t);
 
@@ -125,7 +128,12 @@ class StepSeries {
 
  private:
   struct Merged {
-    LevelTimes operator()(LevelTimes left, const LevelTimes& right) const noexcept { return left += right; }
+    // Built in place of the result, which the bins' merging copies once.
+    LevelTimes operator()(const LevelTimes& left, const LevelTimes& right) const noexcept {
+      LevelTimes merged = left;
+      merged += right;
+      return merged;
+    }
   };
 
   bool reach(double at, int value);
@@ -170,8 +178,16 @@ inline void StepSeries::holdUntil(double t) {
 }
 
 inline void StepSeries::change(double t, int value) {
+  if (t - from_ >= now_) {
+    changeOnward(t, value);
+    return;
+  }
+  changeSlowly(t - from_, value);
+}
+
+inline void StepSeries::changeOnward(double t, int value) {
   const double at = t - from_;
-  if (at >= now_ && at < fastEnd_) {
+  if (at < fastEnd_) {
     bins_[bin_].time[static_cast<std::size_t>(value_)] += at - now_;
     now_ = at;
     value_ = value;

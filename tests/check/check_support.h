@@ -25,24 +25,28 @@ struct Checked {
   std::bitset<kReportFigures> explainedNans;
 };
 
-inline Checked checkWith(const std::string& trace, const CheckOptions& options, LineScan scan) {
+inline Checked checkWith(const std::string& trace, const CheckOptions& options, LineScan scan,
+                         LineRoad road = LineRoad::fast) {
   std::ostringstream out;
   TraceChecker checker(out, "t", options);
   const MemoryInput in(trace);
-  EXPECT_EQ(checkTrace(in.fd(), checker, scan), ReadStatus::endOfInput);
+  EXPECT_EQ(checkTrace(in.fd(), checker, scan, road), ReadStatus::endOfInput);
   checker.writeSummary();
   return {out.str(), checker.state(), checker.overflowLine(), checker.count(Severity::error),
           checker.explainedNans()};
 }
 
-// Checks the trace, as the file "t", with every scan this processor runs;
-// they must say the same and leave the same run.
+// Checks the trace, as the file "t", with every scan this processor runs,
+// by the fast road and by the general one alone; they must say the same and
+// leave the same run.
 inline Checked check(const std::string& trace, const CheckOptions& options = kPrintAll) {
-  const Checked first = checkWith(trace, options, LineScan::portable);
+  const Checked first = checkWith(trace, options, LineScan::portable, LineRoad::general);
   for (const LineScan scan : availableLineScans()) {
-    const Checked other = checkWith(trace, options, scan);
-    EXPECT_EQ(other.output, first.output);
-    EXPECT_TRUE(identicalRuns(other.state, first.state));
+    for (const LineRoad road : {LineRoad::fast, LineRoad::general}) {
+      const Checked other = checkWith(trace, options, scan, road);
+      EXPECT_EQ(other.output, first.output);
+      EXPECT_TRUE(identicalRuns(other.state, first.state));
+    }
   }
   return first;
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "check/check_support.h"
 #include "core/report.h"
 #include "core/trace_reader.h"
+#include "support/padded_line.h"
+#include "support/random_text.h"
 
 namespace tracestat {
 namespace {
@@ -31,6 +34,97 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"NotANumberIsNoStepBack", "ured_uni,1,nan", {"warning special-time"}},
                     LineCase{"EndOfRun", "vsim,0,1", {}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// What timeDigits must say, byte by byte: the significant digits up to
+// the first exponent mark, and a fraction digit after the first point in a
+// time without one.
+detail::TimeDigits timeDigitsOneByOne(std::string_view text) {
+  int significant = 0;
+  bool leading = true;
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') {
+      break;
+    }
+    if (c >= '0' && c <= '9') {
+      leading = leading && c == '0';
+      significant += leading ? 0 : 1;
+    }
+  }
+  const std::size_t point = text.find('.');
+  bool fraction = false;
+  if (point != std::string_view::npos && text.find_first_of("eE") == std::string_view::npos) {
+    const std::string_view after = text.substr(point + 1);
+    fraction = after.find_first_of("123456789") != std::string_view::npos;
+  }
+  return {significant > 6, fraction};
+}
+
+// Both forms, in a line whose padding is made of the very bytes they look
+// for, at every size across the 8- and 16-byte loads.
+void expectTimeDigits(std::string_view text) {
+  const detail::TimeDigits expected = timeDigitsOneByOne(text);
+  for (const char fill : {'9', 'e', 'E', '.', '\x80'}) {
+    const PaddedLine padded(text, fill);
+    const std::string_view time = padded.line().text;
+    const detail::TimeDigits inOne = detail::timeDigits(time);
+    const detail::TimeDigits byWords = detail::timeDigitsByWords(time);
+    EXPECT_EQ(inOne.overSix, expected.overSix) << text << " in " << int{fill};
+    EXPECT_EQ(inOne.fraction, expected.fraction) << text << " in " << int{fill};
+    EXPECT_EQ(byWords.overSix, expected.overSix) << text << " in " << int{fill};
+    EXPECT_EQ(byWords.fraction, expected.fraction) << text << " in " << int{fill};
+  }
+}
+
+TEST(RunChecksTest, TimeDigitsAreReadAsWritten) {
+  const std::string texts[] = {"",
+                               "0",
+                               "0.353",
+                               "123.456",
+                               "1234567",
+                               "123456",
+                               "1.50073e+06",
+                               "1.50073E+06",
+                               "1.234567e+06",
+                               "0.000001234567",
+                               "0.0000012345",
+                               "000000001234567",
+                               "0000000000000001234567",
+                               "5.0",
+                               "5.000001",
+                               "1e5",
+                               ".5",
+                               "5.",
+                               "-0.5",
+                               "+1234567",
+                               "12 34 56 7",
+                               "1\x80"
+                               "234567",
+                               "1.5e",
+                               "1.5x7",
+                               "0.0",
+                               "12345.6e",
+                               "1234567890123456",
+                               "12345678901234567",
+                               "0.35312345678901234",
+                               "123456.7",
+                               "1.2.3",
+                               "0000000.0000001",
+                               "1234567.0e1",
+                               "\x80"
+                               "12.5",
+                               "12.5\r",
+                               "inf",
+                               "nan",
+                               "0x1p3",
+                               "1,5"};
+  for (const std::string& text : texts) {
+    expectTimeDigits(text);
+  }
+  std::mt19937 random(24);
+  for (int i = 0; i < 3000; ++i) {
+    expectTimeDigits(i % 2 == 0 ? randomPlainNumber(random) : randomField(random));
+  }
+}
 
 TEST(RunChecksTest, EventsAfterTheEndAreReportedOnceAndASecondEndEachTime) {
   const std::string output = check("vsim,0,1\nured_uni,1,2\nizred_uni,1,3\nvsim,0,4\nvsim,0,5\n").output;

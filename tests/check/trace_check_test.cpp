@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "check/check_support.h"
 #include "core/trace_reader.h"
@@ -60,6 +61,63 @@ TEST(TraceCheckerTest, EndsWithTracestatsRunOnRandomTraces) {
     const Checked checked = check(trace);
     EXPECT_EQ(checked.overflowLine, 0u);
     EXPECT_TRUE(identicalRuns(checked.state, expected));
+  }
+}
+
+// Lines that are no event, of names the fast road tells by their bytes and
+// of names next to them that it must leave to the general reading, at sizes
+// around one and two 32-byte loads: check() compares both roads.
+TEST(TraceCheckerTest, NamesThatAreNoEventAreJudgedAsTheGeneralReadingJudgesThem) {
+  const std::string near31 = "stanje_modela_" + std::string(11, 'x');  // with ",1,2": 29 characters
+  struct Case {
+    std::string line;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"stanje_modela,1,0.353", {"warning unknown-event"}},
+      {"Stanje9_,1,0.353", {"warning unknown-event"}},
+      {"ured_unj,1,2", {"error misspelt-event"}},
+      {"URED_UNI,1,2", {"error misspelt-event"}},
+      {"vsi,0,2", {"error misspelt-event"}},
+      // One character more than the longest event name, and two.
+      {"izsal_pakk,1,2", {"error misspelt-event"}},
+      {"izsal_pakkk,1,2", {"warning unknown-event"}},
+      {"stanje", {"warning unknown-event"}},
+      {"stanje,", {"warning unknown-event"}},
+      {"12345,ured_uni,1,2", {"error index-column"}},
+      {"12345,1,2", {"warning unknown-event"}},
+      {"1a,1,2", {"warning unknown-event"}},
+      {",1,2", {"warning unknown-event"}},
+      {"#stanje,1,2", {"note comment"}},
+      {"stanje modela,1,2", {"warning unknown-event"}},
+      {"ured_uni;1;2", {"error separator"}},
+      {"\"ured_uni\",1,2", {"error quoted"}},
+      {"stanje-modela,1,2", {"warning unknown-event"}},
+      {"stanje,1,2\r3", {"error carriage-return"}},
+      {"stanje,1,2\r\r", {"warning unknown-event"}},
+      {"stanje,1,\xC3\xA9", {"warning non-ascii", "warning unknown-event"}},
+      {"stanj\xC3\xA9,1,2", {"warning non-ascii", "warning unknown-event"}},
+      {near31 + ",1,2", {"warning unknown-event"}},
+      {near31 + "xx,1,2", {"warning unknown-event"}},
+      {near31 + "xxx,1,2", {"warning unknown-event"}},
+      {near31 + "xxx,1,2\r3", {"error carriage-return"}},
+      {near31 + "xxx,1,\xC3\xA9", {"warning non-ascii", "warning unknown-event"}},
+      {near31 + near31 + "xxxxx,1", {"warning unknown-event"}},
+      {near31 + near31 + "xxxxx-1", {"warning unknown-event"}},
+      {std::string(61, 'y') + ",1", {"warning unknown-event"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line));
+    const Checked checked = check("ured_uni,1,1\n" + c.line + "\nizred_uni,1,2\nvsim,0,3\n");
+    EXPECT_EQ(findingsOnLine(checked.output, 2), c.findings) << checked.output;
+    // The same line first in its file, after an overflow and in a file of wide text.
+    check(c.line + "\nvsim,0,3\n");
+    std::string full;
+    for (int id = 0; id <= EntityList::kCapacity; ++id) {
+      full += "ured_uni," + std::to_string(id) + ",1\n";
+    }
+    check(full + c.line + "\n");
+    check("v\0s\0i\0m\0\n"s + c.line + "\n");
   }
 }
 

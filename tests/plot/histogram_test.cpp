@@ -70,6 +70,19 @@ TEST(Histogram, TakesTheExtremesOfTheDoubles) {
   EXPECT_EQ(histogram.buckets().back(), 1u);
 }
 
+// A first duration of 1 puts the buckets at 2^-7, up to 2; the largest
+// double below 2 stays in the last of them, and 2 itself widens them.
+TEST(Histogram, ADurationJustBelowTheLimitFitsAndOneAtItWidens) {
+  Histogram histogram = histogramOf({1.0, std::nextafter(2.0, 0.0)});
+  EXPECT_EQ(histogram.width(), std::ldexp(1.0, -7));
+  ASSERT_EQ(histogram.buckets().size(), static_cast<std::size_t>(Histogram::kBuckets));
+  EXPECT_EQ(histogram.buckets().back(), 1u);
+  histogram.add(2.0);
+  EXPECT_EQ(histogram.width(), std::ldexp(1.0, -6));
+  EXPECT_EQ(histogram.buckets().back(), 1u);
+  EXPECT_EQ(histogram.total(), 3u);
+}
+
 TEST(Histogram, IsEmptyBeforeAnyPositiveDuration) {
   const Histogram histogram = histogramOf({0.0});
   EXPECT_EQ(histogram.width(), 0.0);

@@ -29,6 +29,7 @@ using tracestat::PlotRun;
 using tracestat::SeriesBin;
 using tracestat::Step;
 using tracestat::StepSeries;
+using tracestat::TimeWindow;
 
 constexpr std::array<const char*, 4> kEnterName{"ured_uni", "ured_pak", "usal_uni", "usal_pak"};
 constexpr std::array<const char*, 4> kLeaveName{"izred_uni", "izred_pak", "izsal_uni", "izsal_pak"};
@@ -342,6 +343,40 @@ TEST(StepSeries, MergesInPairsAsTheRunGrows) {
   EXPECT_EQ(bins[2].min, 1);
   EXPECT_EQ(bins[2].max, 1);
   EXPECT_EQ(bins[2].end, std::ldexp(1.0, 21));
+}
+
+// Onward times, as a run gives them: changeOnward's series is change's,
+// inside a window and without one, with times repeated, at bin ends and
+// beyond the window.
+TEST(StepSeries, ChangeOnwardIsChangeForTimesThatDoNotGoBack) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> value(0, tracestat::kLevels - 1);
+  std::uniform_int_distribution<int> choice(0, 3);
+  for (const TimeWindow window : {TimeWindow{}, TimeWindow{2.0, 50.0}}) {
+    StepSeries changed(window);
+    StepSeries onward(window);
+    double t = 0.0;
+    for (int i = 0; i < 20000; ++i) {
+      // Repeated times, whole ones (bin ends), and times in between.
+      t += choice(random) == 0 ? 0.0 : choice(random) == 0 ? 1.0 : 0.01 * choice(random);
+      const int v = value(random);
+      changed.change(t, v);
+      onward.changeOnward(t, v);
+    }
+    changed.holdUntil(t);
+    onward.holdUntil(t);
+    EXPECT_EQ(onward.now(), changed.now());
+    EXPECT_EQ(onward.exact(), changed.exact());
+    const std::vector<SeriesBin> a = changed.grid();
+    const std::vector<SeriesBin> b = onward.grid();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].start, b[i].start);
+      EXPECT_EQ(a[i].end, b[i].end);
+      EXPECT_EQ(a[i].levels.time, b[i].levels.time) << "bin " << i;
+      EXPECT_EQ(a[i].levels.seen, b[i].levels.seen) << "bin " << i;
+    }
+  }
 }
 
 TEST(StepSeries, TimeNeverRunsBackwards) {
