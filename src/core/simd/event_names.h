@@ -3,6 +3,7 @@
 // The AVX2 form of the name lookup. Included at the end of
 // core/event_names.h, whose declarations it takes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,23 +14,40 @@
 TRACESTAT_AVX2_BEGIN
 namespace tracestat::detail {
 
-// With BMI2 and one 16-byte comparison: the word to hash is cut with bzhi,
-// and the comparison confirms the name's bytes and its comma alone, which
-// needs no masks from a table.
+// For each slot, the bytes of its name and the comma after it: a text
+// names the slot's event when those of its bytes equal the slot's words.
+// An empty slot compares every byte with zeros, which a text that holds a
+// comma never equals.
+inline constexpr auto kSlotMasks = [] {
+  std::array<std::array<std::uint8_t, kNameBytes>, kNameSlots.size()> masks{};
+  for (std::size_t slot = 0; slot < kNameSlots.size(); ++slot) {
+    const std::size_t compared =
+        kNameSlots[slot].event == Event::none
+            ? kNameBytes
+            : kEventNames[static_cast<std::size_t>(kNameSlots[slot].event)].size() + 1;
+    for (std::size_t i = 0; i < compared; ++i) {
+      masks[slot][i] = 0xFF;
+    }
+  }
+  return masks;
+}();
+
+// With BMI2 and one 16-byte test: the word to hash is cut with bzhi, and
+// the text's bytes are tested against the slot's own mask, so that no mask
+// is made for the text and no size is checked: a name of another size
+// differs from the slot's where one of the two has its comma.
 template <>
 inline Event eventAt<LineScan::avx2>(const char* name, std::size_t size) {
-  if (size >= kNameBytes - 1) {
-    return Event::none;
-  }
-  const auto compared = static_cast<unsigned>(size + 1);
   std::uint64_t first;
   std::memcpy(&first, name, sizeof first);
   // The same word as the portable form's: an index of 64 or more keeps every bit.
-  const NameSlot& slot = kNameSlots[slotOf(_bzhi_u64(first, 8 * compared), kNameMultiplier)];
-  const auto same = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&slot.words)))));
-  return (~same & _bzhi_u32(0xFFFF, compared)) == 0 ? slot.event : Event::none;
+  const std::size_t slot = slotOf(_bzhi_u64(first, static_cast<unsigned>(8 * (size + 1))), kNameMultiplier);
+  const __m128i differences =
+      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(&kNameSlots[slot].words)));
+  const bool same = _mm_testz_si128(
+      differences, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlotMasks[slot].data())));
+  return same ? kNameSlots[slot].event : Event::none;
 }
 
 }  // namespace tracestat::detail
