@@ -11,6 +11,21 @@
 
 namespace tracestat {
 
+// Whether two lists hold the same entries in the same order, wherever they
+// lie in their rings.
+template <class List>
+bool sameEntries(const List& a, const List& b) {
+  if (a.count != b.count) {
+    return false;
+  }
+  for (int pos = 0; pos < a.count; ++pos) {
+    if (a.idAt(pos) != b.idAt(pos) || a.timeAt(pos) != b.timeAt(pos)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Identifier and entry time of every entity inside one queue or service
 // point, oldest first. Fixed storage: a record never allocates. The entries
 // lie in a ring: position 0, the oldest, is at slot first, and removing an
@@ -37,17 +52,7 @@ class EntityList {
   void removeAt(int pos);
 
   // The same entries in the same order, wherever they lie in the ring.
-  friend bool operator==(const EntityList& a, const EntityList& b) {
-    if (a.count != b.count) {
-      return false;
-    }
-    for (int pos = 0; pos < a.count; ++pos) {
-      if (a.idAt(pos) != b.idAt(pos) || a.timeAt(pos) != b.timeAt(pos)) {
-        return false;
-      }
-    }
-    return true;
-  }
+  friend bool operator==(const EntityList& a, const EntityList& b) { return sameEntries(a, b); }
 
  private:
   static constexpr int kSlots = 32;
@@ -84,15 +89,7 @@ class WideEntityList {
 
   // The same capacity and the same entries in the same order.
   friend bool operator==(const WideEntityList& a, const WideEntityList& b) {
-    if (a.capacity_ != b.capacity_ || a.count != b.count) {
-      return false;
-    }
-    for (int pos = 0; pos < a.count; ++pos) {
-      if (a.idAt(pos) != b.idAt(pos) || a.timeAt(pos) != b.timeAt(pos)) {
-        return false;
-      }
-    }
-    return true;
+    return a.capacity_ == b.capacity_ && sameEntries(a, b);
   }
 
  private:
