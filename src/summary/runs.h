@@ -60,8 +60,7 @@ using ExtraAsked = std::optional<std::vector<WaitLimit>>;
 // tracestat reads it, in constant memory, within windows. A trace without a
 // single event line is taken for no trace at all. Its entity lists hold
 // capacity entities each, an overflow being one more: tracestat's 20 unless
-// told, and more only without batches and further figures, which keep
-// tracestat's lists.
+// told, in every window and for the further figures too.
 RunReading readRun(int fd, const Windows& windows = {}, const ExtraAsked& extra = std::nullopt,
                    int capacity = EntityList::kCapacity);
 
