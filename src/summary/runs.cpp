@@ -25,12 +25,10 @@
 namespace tracestat {
 namespace {
 
-// The sink for readLines: its first line tells a report from a trace; a
-// trace goes down tracestat's own road by Trace, GuardedRun or WarmedRun,
-// guarded against an overflow, and says whether its end line came.
 // What kind of reading Trace is, of a run of either kind of list: a whole
-// run, guarded, with the verdict every tool shares; one in batches; one
-// with an automatic warm-up.
+// run, guarded, with the verdict every tool shares (kGuarded), and among
+// those one that takes the further figures too; one in batches; one with
+// an automatic warm-up.
 template <class Trace>
 constexpr bool kGuarded = false;
 template <class State>
@@ -50,6 +48,9 @@ constexpr bool kAutomatic = false;
 template <class List>
 constexpr bool kAutomatic<AutoWarmedRunOf<List>> = true;
 
+// The sink for readLines: its first line tells a report from a trace; a
+// trace goes down tracestat's own road by Trace, GuardedRun or WarmedRun,
+// guarded against an overflow, and says whether its end line came.
 template <class Trace>
 class RunSink {
  public:

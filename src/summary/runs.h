@@ -52,7 +52,8 @@ struct Windows {
 };
 
 // With --extra, the further figures asked for, by their limits; a trace's
-// run then carries them (a report's has none). Not with windows.
+// run then carries them (a report's has none). Not with an automatic
+// warm-up.
 using ExtraAsked = std::optional<std::vector<WaitLimit>>;
 
 // Reads the file open on fd to its end: a report, line by line against the
