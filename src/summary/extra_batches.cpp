@@ -2,30 +2,19 @@
 
 #include "summary/extra_batches.h"
 
-#include <bit>
-
 namespace tracestat {
-namespace {
 
-// Calls visit(place) for each place whose bit is set in mask.
-template <class Visit>
-void forEachPlace(std::uint32_t mask, Visit visit) {
-  for (; mask != 0; mask &= mask - 1) {
-    visit(static_cast<std::size_t>(std::countr_zero(mask)));
-  }
-}
-
-}  // namespace
-
-ExtraBatch mergedExtra(const Batch& a, const ExtraBatch& ea, const Batch& b, const ExtraBatch& eb,
-                       std::span<const double> limits) {
+template <class List>
+ExtraBatchOf<List> mergedExtra(const BatchOf<List>& a, const ExtraBatchOf<List>& ea, const BatchOf<List>& b,
+                               const ExtraBatchOf<List>& eb, std::span<const double> limits) {
+  using ExtraBatch = ExtraBatchOf<List>;
   ExtraBatch z = ea;
   z.counts.merge(eb.counts);
   // A stay under way at b's start began in a, where it is counted, or
   // before a, where it is kept on.
   for (std::size_t r = 0; r < kRecords; ++r) {
-    const BatchRecord& x = a.records[r];
-    forEachPlace(b.records[r].leftMask, [&](std::size_t p) {
+    const BatchRecordOf<List>& x = a.records[r];
+    b.records[r].leftMask.forEach([&](std::size_t p) {
       const double leave = eb.startLeaves[r][p] + a.length;
       if (const int origin = x.endOrigin[p]; origin >= 0) {
         z.startLeaves[r][static_cast<std::size_t>(origin)] = leave;
@@ -39,17 +28,20 @@ ExtraBatch mergedExtra(const Batch& a, const ExtraBatch& ea, const Batch& b, con
   // b's list at its start is a's at its end: a release in b of one joined
   // in a is timed from that joining, and one carried through a is carried on.
   for (std::size_t point = 0; point < 2; ++point) {
-    forEachPlace(eb.releasedMask[point], [&](std::size_t j) {
+    eb.releasedMask[point].forEach([&](std::size_t j) {
       const double release = eb.releases[point][j] + a.length;
       if (const int origin = ea.endOrigin[point][j]; origin == ExtraBatch::kJoinedInside) {
         z.counts.addSystem(point, release - ea.endJoin[point][j]);
       } else {
         z.releases[point][static_cast<std::size_t>(origin)] = release;
-        z.releasedMask[point] |= 1u << origin;
+        z.releasedMask[point].set(static_cast<std::size_t>(origin));
       }
     });
     z.endCarried[point] = eb.endCarried[point];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(eb.endCarried[point]); ++k) {
+    const auto carried = static_cast<std::size_t>(eb.endCarried[point]);
+    z.endJoin[point].resize(carried);
+    z.endOrigin[point].resize(carried);
+    for (std::size_t k = 0; k < carried; ++k) {
       if (const int origin = eb.endOrigin[point][k]; origin == ExtraBatch::kJoinedInside) {
         z.endJoin[point][k] = eb.endJoin[point][k] + a.length;
         z.endOrigin[point][k] = ExtraBatch::kJoinedInside;
@@ -62,11 +54,12 @@ ExtraBatch mergedExtra(const Batch& a, const ExtraBatch& ea, const Batch& b, con
   return z;
 }
 
-std::vector<double> batchExtraValues(const Batch& batch, const ExtraBatch& extra,
+template <class List>
+std::vector<double> batchExtraValues(const BatchOf<List>& batch, const ExtraBatchOf<List>& extra,
                                      std::span<const double> limits) {
   ExtraCounts counts = extra.counts;
   for (std::size_t r = 0; r < kRecords; ++r) {
-    forEachPlace(batch.records[r].leftMask, [&](std::size_t p) {
+    batch.records[r].leftMask.forEach([&](std::size_t p) {
       const double stay = extra.startLeaves[r][p];
       if (isQueue(static_cast<int>(r))) {
         counts.addWait(r, stay, limits);
@@ -78,19 +71,22 @@ std::vector<double> batchExtraValues(const Batch& batch, const ExtraBatch& extra
   // Of those carried in, the batch's own window times only those waiting in
   // the queue at its start, as entering it then.
   for (std::size_t point = 0; point < 2; ++point) {
-    forEachPlace(extra.releasedMask[point] & extra.carriedQueued[point],
-                 [&](std::size_t j) { counts.addSystem(point, extra.releases[point][j]); });
+    extra.releasedMask[point].forEachAlso(extra.carriedQueued[point], [&](std::size_t j) {
+      counts.addSystem(point, extra.releases[point][j]);
+    });
   }
   return counts.values(batch.length);
 }
 
-ExtraBatchTally::ExtraBatchTally(std::span<const WaitLimit> limits) {
+template <class List>
+ExtraBatchTallyOf<List>::ExtraBatchTallyOf(std::span<const WaitLimit> limits) {
   for (const WaitLimit& limit : limits) {
     limits_.push_back(limit.value);
   }
 }
 
-int ExtraBatchTally::Carried::find(EntityId id) const {
+template <class List>
+int ExtraBatchTallyOf<List>::Carried::find(EntityId id) const {
   for (int k = 0; k < count; ++k) {
     if (ids[static_cast<std::size_t>(k)] == id) {
       return k;
@@ -99,32 +95,40 @@ int ExtraBatchTally::Carried::find(EntityId id) const {
   return -1;
 }
 
-void ExtraBatchTally::begin(const RunState& state) {
+template <class List>
+void ExtraBatchTallyOf<List>::begin(const RunStateOf<List>& state) {
   live_ = ExtraBatch(limits_.size());
+  capacity_ = state.queueUni.list.capacity();
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    live_.startLeaves[r].resize(static_cast<std::size_t>(recordAt(state, static_cast<int>(r)).list.count));
+  }
   for (std::size_t point = 0; point < 2; ++point) {
     Carried& carried = carried_[point];
-    const EntityList& waiting = recordAt(state, static_cast<int>(point)).list;
+    const List& waiting = recordAt(state, static_cast<int>(point)).list;
     if (!begun_) {
       // The first batch begins at the warm-up's end, where those waiting
       // join, as entering the queue then.
       for (int pos = 0; pos < waiting.count; ++pos) {
         if (carried.find(waiting.idAt(pos)) < 0) {
+          carried.makeRoom();
           carried.ids[static_cast<std::size_t>(carried.count++)] = waiting.idAt(pos);
         }
       }
     }
+    live_.releases[point].resize(static_cast<std::size_t>(carried.count));
     for (int k = 0; k < carried.count; ++k) {
       const auto at = static_cast<std::size_t>(k);
-      carried.origin[at] = static_cast<std::int8_t>(k);
+      carried.origin[at] = static_cast<typename Places::Origin>(k);
       if (waiting.find(carried.ids[at]) < waiting.count) {
-        live_.carriedQueued[point] |= 1u << k;
+        live_.carriedQueued[point].set(at);
       }
     }
   }
   begun_ = true;
 }
 
-void ExtraBatchTally::take(const EventOutcome& outcome, EntityId id, double t, int origin) {
+template <class List>
+void ExtraBatchTallyOf<List>::take(const EventOutcome& outcome, EntityId id, double t, int origin) {
   if (outcome.effect != Effect::entered && outcome.effect != Effect::left) {
     return;
   }
@@ -152,7 +156,8 @@ void ExtraBatchTally::take(const EventOutcome& outcome, EntityId id, double t, i
     if (k >= 0) {
       carried.times[static_cast<std::size_t>(k)] = t;
       carried.origin[static_cast<std::size_t>(k)] = ExtraBatch::kJoinedInside;
-    } else if (carried.count < EntityList::kCapacity) {
+    } else if (carried.count < capacity_) {
+      carried.makeRoom();
       const auto at = static_cast<std::size_t>(carried.count++);
       carried.ids[at] = id;
       carried.times[at] = t;
@@ -173,7 +178,7 @@ void ExtraBatchTally::take(const EventOutcome& outcome, EntityId id, double t, i
     live_.counts.addSystem(point, t - carried.times[at]);
   } else {
     live_.releases[point][static_cast<std::size_t>(joined)] = t;
-    live_.releasedMask[point] |= 1u << joined;
+    live_.releasedMask[point].set(static_cast<std::size_t>(joined));
   }
   // The last takes its place: the list's order matters only from one
   // batch's start to the next.
@@ -183,11 +188,15 @@ void ExtraBatchTally::take(const EventOutcome& outcome, EntityId id, double t, i
   carried.origin[at] = carried.origin[lastAt];
 }
 
-void ExtraBatchTally::finish() {
+template <class List>
+void ExtraBatchTallyOf<List>::finish() {
   for (std::size_t point = 0; point < 2; ++point) {
     const Carried& carried = carried_[point];
     live_.endCarried[point] = carried.count;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(carried.count); ++k) {
+    const auto count = static_cast<std::size_t>(carried.count);
+    live_.endJoin[point].resize(count);
+    live_.endOrigin[point].resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
       live_.endJoin[point][k] = carried.times[k];
       live_.endOrigin[point][k] = carried.origin[k];
     }
@@ -195,7 +204,8 @@ void ExtraBatchTally::finish() {
   finished_.push_back(live_);
 }
 
-void ExtraBatchTally::mergePairs(const std::vector<Batch>& reports) {
+template <class List>
+void ExtraBatchTallyOf<List>::mergePairs(const std::vector<BatchOf<List>>& reports) {
   const std::size_t pairs = finished_.size() / 2;
   for (std::size_t k = 0; k < pairs; ++k) {
     finished_[k] =
@@ -203,5 +213,12 @@ void ExtraBatchTally::mergePairs(const std::vector<Batch>& reports) {
   }
   finished_.resize(pairs);
 }
+
+template class ExtraBatchTallyOf<EntityList>;
+template class ExtraBatchTallyOf<WideEntityList>;
+template std::vector<double> batchExtraValues(const BatchOf<EntityList>&, const ExtraBatchOf<EntityList>&,
+                                              std::span<const double>);
+template std::vector<double> batchExtraValues(const BatchOf<WideEntityList>&,
+                                              const ExtraBatchOf<WideEntityList>&, std::span<const double>);
 
 }  // namespace tracestat

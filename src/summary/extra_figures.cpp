@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tracestat {
 namespace {
@@ -119,24 +120,28 @@ std::vector<double> ExtraCounts::values(double simTime) const {
   return values;
 }
 
-ExtraTally::ExtraTally(std::span<const WaitLimit> limits) : counts_(limits.size()) {
+template <class List>
+ExtraTallyOf<List>::ExtraTallyOf(std::span<const WaitLimit> limits, int capacity)
+    : counts_(limits.size()), joined_{JoinedTimesOf<List>(capacity), JoinedTimesOf<List>(capacity)} {
   for (const WaitLimit& limit : limits) {
     limits_.push_back(limit.value);
   }
 }
 
-void ExtraTally::beginWindow(const RunState& state) {
+template <class List>
+void ExtraTallyOf<List>::beginWindow(const RunStateOf<List>& state) {
   for (std::size_t point = 0; point < joined_.size(); ++point) {
     // Each service point's queue is the record of its index.
-    const EntityList& waiting = recordAt(state, static_cast<int>(point)).list;
-    JoinedTimes& joined = joined_[point];
+    const List& waiting = recordAt(state, static_cast<int>(point)).list;
+    JoinedTimesOf<List>& joined = joined_[point];
     for (int pos = 0; pos < waiting.count; ++pos) {
       joined.set(joined.find(waiting.idAt(pos)), waiting.idAt(pos), 0.0);
     }
   }
 }
 
-void ExtraTally::take(const EventOutcome& outcome, EntityId id, double t) {
+template <class List>
+void ExtraTallyOf<List>::take(const EventOutcome& outcome, EntityId id, double t) {
   const bool queue = isQueue(outcome.record);
   if (queue && outcome.effect == Effect::left) {
     ++counts_.queues[static_cast<unsigned>(outcome.record)].left;
@@ -148,7 +153,7 @@ void ExtraTally::take(const EventOutcome& outcome, EntityId id, double t) {
   }
   // Each service point's queue is the record two before it.
   const auto index = static_cast<unsigned>(queue ? outcome.record : outcome.record - 2);
-  JoinedTimes& joined = joined_[index];
+  JoinedTimesOf<List>& joined = joined_[index];
   const unsigned slot = joined.find(id);
   if (queue) {
     // A second joining before a release starts the entity's time anew.
@@ -164,12 +169,28 @@ void ExtraTally::take(const EventOutcome& outcome, EntityId id, double t) {
   }
 }
 
-void JoinedTimes::set(unsigned slot, EntityId id, double t) {
+template <class List>
+JoinedTimesOf<List>::JoinedTimesOf(int capacity) : capacity_(capacity) {
+  if constexpr (!kFixed) {
+    ids_.resize(kFixedSlots);
+    times_.resize(kFixedSlots);
+    used_.resize(kFixedSlots);
+  }
+}
+
+template <class List>
+void JoinedTimesOf<List>::set(unsigned slot, EntityId id, double t) {
   if (!used_[slot]) {
     // Past the lists' capacity an entity goes untimed, as a list would
     // refuse it.
-    if (count_ == EntityList::kCapacity) {
+    if (count_ == capacity_) {
       return;
+    }
+    if constexpr (!kFixed) {
+      if (2 * static_cast<std::size_t>(count_ + 1) > ids_.size()) {
+        grow();
+        slot = find(id);
+      }
     }
     used_[slot] = true;
     ids_[slot] = id;
@@ -178,13 +199,34 @@ void JoinedTimes::set(unsigned slot, EntityId id, double t) {
   times_[slot] = t;
 }
 
-void JoinedTimes::remove(unsigned slot) {
+template <class List>
+void JoinedTimesOf<List>::grow() {
+  if constexpr (!kFixed) {
+    Slots<EntityId> ids(2 * ids_.size());
+    Slots<double> times(2 * ids_.size());
+    Slots<Flag> used(2 * ids_.size());
+    std::swap(ids, ids_);
+    std::swap(times, times_);
+    std::swap(used, used_);
+    for (std::size_t from = 0; from < used.size(); ++from) {
+      if (used[from] != 0) {
+        const unsigned slot = find(ids[from]);
+        used_[slot] = true;
+        ids_[slot] = ids[from];
+        times_[slot] = times[from];
+      }
+    }
+  }
+}
+
+template <class List>
+void JoinedTimesOf<List>::remove(unsigned slot) {
   used_[slot] = false;
   --count_;
   // Moves back each entry after the gap whose probe from its home would
   // pass the gap, so that find still reaches it.
-  for (unsigned next = (slot + 1) & (kSlots - 1); used_[next]; next = (next + 1) & (kSlots - 1)) {
-    if (((next - home(ids_[next])) & (kSlots - 1)) >= ((next - slot) & (kSlots - 1))) {
+  for (unsigned next = (slot + 1) & mask(); used_[next]; next = (next + 1) & mask()) {
+    if (((next - home(ids_[next])) & mask()) >= ((next - slot) & mask())) {
       ids_[slot] = ids_[next];
       times_[slot] = times_[next];
       used_[slot] = true;
@@ -193,5 +235,10 @@ void JoinedTimes::remove(unsigned slot) {
     }
   }
 }
+
+template class JoinedTimesOf<EntityList>;
+template class JoinedTimesOf<WideEntityList>;
+template class ExtraTallyOf<EntityList>;
+template class ExtraTallyOf<WideEntityList>;
 
 }  // namespace tracestat

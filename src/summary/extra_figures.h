@@ -7,6 +7,7 @@
 // road that reads them are untouched without it.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,36 +44,55 @@ struct WaitLimit {
 std::vector<ExtraFigure> extraFigures(std::span<const WaitLimit> limits);
 
 // The entities that joined a point's queue, with when, until the point
-// releases them: as many as a list holds, entities waiting or in service.
-// Open addressing, so that finding one takes a probe or two however many
-// wait, where the leave of each of millions of entities looks one up.
-class JoinedTimes {
+// releases them: as many as a list of List holds, entities waiting or in
+// service. Open addressing, so that finding one takes a probe or two however
+// many wait, where the leave of each of millions of entities looks one up.
+// Of tracestat's lists, a fixed table of twice their capacity; of wider
+// ones, a table that doubles as it fills, to at least twice those it holds.
+template <class List>
+class JoinedTimesOf {
  public:
+  explicit JoinedTimesOf(int capacity = EntityList::kCapacity);
+
   // The slot holding id, or the empty slot where it would go.
   unsigned find(EntityId id) const {
     unsigned slot = home(id);
     while (used_[slot] && ids_[slot] != id) {
-      slot = (slot + 1) & (kSlots - 1);
+      slot = (slot + 1) & mask();
     }
     return slot;
   }
   bool holds(unsigned slot) const { return used_[slot]; }
   double timeAt(unsigned slot) const { return times_[slot]; }
   // Sets the time at slot, from find: a new entry where it was empty,
-  // unless the table is full.
+  // unless the table holds a list's capacity.
   void set(unsigned slot, EntityId id, double t);
   void remove(unsigned slot);
 
  private:
-  static constexpr unsigned kSlots = 64;
-  static_assert(kSlots >= 2 * EntityList::kCapacity && (kSlots & (kSlots - 1)) == 0);
-  static unsigned home(EntityId id) { return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 26; }
+  static constexpr bool kFixed = std::is_same_v<List, EntityList>;
+  static constexpr unsigned kFixedSlots = 64;
+  static_assert(kFixedSlots >= 2 * EntityList::kCapacity && (kFixedSlots & (kFixedSlots - 1)) == 0);
+  template <class T>
+  using Slots = std::conditional_t<kFixed, std::array<T, kFixedSlots>, std::vector<T>>;
 
-  std::array<EntityId, kSlots> ids_{};
-  std::array<double, kSlots> times_{};
-  std::array<bool, kSlots> used_{};
+  unsigned mask() const { return static_cast<unsigned>(ids_.size()) - 1; }
+  unsigned home(EntityId id) const {
+    return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> (32 - std::countr_zero(ids_.size()));
+  }
+  // Twice the slots, each entry where find now looks for it.
+  void grow();
+
+  Slots<EntityId> ids_{};
+  Slots<double> times_{};
+  // Not a vector of bits, whose every probe would pick its bit out.
+  using Flag = std::conditional_t<kFixed, bool, unsigned char>;
+  Slots<Flag> used_{};
   int count_ = 0;
+  int capacity_;
 };
+
+using JoinedTimes = JoinedTimesOf<EntityList>;
 
 // The further figures' counts of a run or of a part of one: sketches, sums
 // and counts, each merged exactly.
@@ -108,10 +128,12 @@ struct ExtraCounts {
 };
 
 // What the further figures need of the events a run applies: each wait,
-// service time and time in system, and the releases.
-class ExtraTally {
+// service time and time in system, and the releases. Its entities joined
+// are kept within the capacity of the run's lists, List.
+template <class List>
+class ExtraTallyOf {
  public:
-  explicit ExtraTally(std::span<const WaitLimit> limits);
+  explicit ExtraTallyOf(std::span<const WaitLimit> limits, int capacity = EntityList::kCapacity);
 
   // What an event did, the entity's id and the event's time; an entity that
   // entered or left.
@@ -121,30 +143,33 @@ class ExtraTally {
   // (summary/windows.h): those inside each queue then are timed in system
   // from 0, as those entering it at 0; those in service then have no queue
   // entry in the window, and go untimed.
-  void beginWindow(const RunState& state);
+  void beginWindow(const RunStateOf<List>& state);
 
   std::vector<double> values(double simTime) const { return counts_.values(simTime); }
 
  private:
   std::vector<double> limits_;
   ExtraCounts counts_;
-  std::array<JoinedTimes, 2> joined_;
+  std::array<JoinedTimesOf<List>, 2> joined_;
 };
+
+using ExtraTally = ExtraTallyOf<EntityList>;
 
 // GuardedRun's reading, the same run and the same verdict, that also takes
 // down what the further figures need of every event it applies.
-class ExtraRun {
+template <class List>
+class ExtraRunOf {
  public:
-  ExtraRun(RunState& state, std::span<const WaitLimit> limits)
-      : state_(&state), tally_(limits), run_(state) {}
+  ExtraRunOf(RunStateOf<List>& state, std::span<const WaitLimit> limits)
+      : state_(&state), tally_(limits, state.queueUni.list.capacity()), run_(state) {}
 
   template <LineScan kScan>
   [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    return EventSink<ExtraRun>{*this}.fast(text, scan);
+    return EventSink<ExtraRunOf>{*this}.fast(text, scan);
   }
   template <LineScan kScan>
   [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    EventSink<ExtraRun>{*this}(text, scan);
+    EventSink<ExtraRunOf>{*this}(text, scan);
   }
 
   // As GuardedRun's.
@@ -169,9 +194,11 @@ class ExtraRun {
   }
 
  private:
-  RunState* state_;
-  ExtraTally tally_;
-  GuardedRun run_;
+  RunStateOf<List>* state_;
+  ExtraTallyOf<List> tally_;
+  GuardedRunOf<RunStateOf<List>> run_;
 };
+
+using ExtraRun = ExtraRunOf<EntityList>;
 
 }  // namespace tracestat

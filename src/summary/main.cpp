@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   std::optional<int> capacity;
   app.add_option("--capacity", capacity,
                  "read traces with entity lists of N entities each instead of tracestat's 20, for the "
-                 "figures of runs whose queues grow past them (not with --batches or --extra)")
+                 "figures of runs whose queues grow past them")
       ->type_name("N")
       ->check(CLI::Range(1, kMaxCapacity).description(""));
   bool keepSpoilt = false;
@@ -287,15 +287,6 @@ int main(int argc, char** argv) {
     return cli::kTrouble;
   }
 
-  if (capacity && (windows.batches > 0 || windows.automatic || extra)) {
-    cli::complain(kTool, std::string("--capacity cannot be given with ") +
-                             (windows.batches > 0 ? "--batches"
-                              : windows.automatic ? "--warmup auto"
-                                                  : "--extra") +
-                             ", which keeps tracestat's lists of " +
-                             std::to_string(tracestat::EntityList::kCapacity));
-    return cli::kTrouble;
-  }
   request.capacity = capacity;
   request.warmup = windows.warmup;
   if (windows.batches > 0 && files.size() > 1 && format != kSummaryFormats.front().name) {

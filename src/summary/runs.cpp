@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <tuple>
-#include <type_traits>
 #include <vector>
 
 #include "cli/cli.h"
@@ -26,16 +25,32 @@
 namespace tracestat {
 namespace {
 
+// What kind of reading Trace is, of a run of either kind of list: a whole
+// run, guarded, with the verdict every tool shares (kGuarded), and among
+// those one that takes the further figures too; one in batches; one with
+// an automatic warm-up.
+template <class Trace>
+constexpr bool kGuarded = false;
+template <class State>
+constexpr bool kGuarded<GuardedRunOf<State>> = true;
+template <class List>
+constexpr bool kGuarded<ExtraRunOf<List>> = true;
+template <class Trace>
+constexpr bool kExtraRun = false;
+template <class List>
+constexpr bool kExtraRun<ExtraRunOf<List>> = true;
+template <class Trace>
+constexpr bool kBatched = false;
+template <class List>
+constexpr bool kBatched<BatchedRunOf<List>> = true;
+template <class Trace>
+constexpr bool kAutomatic = false;
+template <class List>
+constexpr bool kAutomatic<AutoWarmedRunOf<List>> = true;
+
 // The sink for readLines: its first line tells a report from a trace; a
 // trace goes down tracestat's own road by Trace, GuardedRun or WarmedRun,
 // guarded against an overflow, and says whether its end line came.
-// Whether Trace reads a whole run, guarded, with the verdict every tool
-// shares.
-template <class Trace>
-constexpr bool kGuarded =
-    std::is_same_v<Trace, GuardedRun> || std::is_same_v<Trace, GuardedRunOf<RunStateOf<WideEntityList>>> ||
-    std::is_same_v<Trace, ExtraRun>;
-
 template <class Trace>
 class RunSink {
  public:
@@ -94,17 +109,17 @@ class RunSink {
       reading.outcome = RunReading::Outcome::notARun;
       reading.problem = kind_ == Kind::unknown ? "an empty file, neither a trace nor a report"
                                                : "neither a trace nor a report: no line holds a trace event";
-    } else if constexpr (std::is_same_v<Trace, AutoWarmedRun>) {
+    } else if constexpr (kAutomatic<Trace>) {
       if (!ended_) {
         reading.outcome = RunReading::Outcome::notARun;
         reading.problem = "no end line, so the run's end, which the automatic warm-up needs, is unknown";
         return;
       }
-      const AutoWarmup chosen = trace_.chosen();
+      const auto chosen = trace_.chosen();
       reading.chosen = ChosenWarmup{{}, {}, chosen.warmup, chosen.end, chosen.steady};
       if (batches_ > 0) {
-        const std::vector<Batch> cut = trace_.batchesFrom(chosen.warmup, batches_);
-        for (const Batch& batch : cut) {
+        const auto cut = trace_.batchesFrom(chosen.warmup, batches_);
+        for (const auto& batch : cut) {
           reading.batches.emplace_back(batchFigures(batch));
         }
         if (cut.empty()) {
@@ -117,10 +132,10 @@ class RunSink {
       }
       const ReportFigures figures = batchFigures(chosen.rest);
       take(reading, figures, firstFault({}, figures));
-    } else if constexpr (std::is_same_v<Trace, BatchedRun>) {
-      const ExtraBatchTally* extra = trace_.extra();
+    } else if constexpr (kBatched<Trace>) {
+      const auto* extra = trace_.extra();
       for (std::size_t b = 0; b < trace_.batches().size(); ++b) {
-        const Batch& batch = trace_.batches()[b];
+        const auto& batch = trace_.batches()[b];
         reading.batches.emplace_back(batchFigures(batch));
         if (extra != nullptr) {
           reading.batches.back().setExtra(batchExtraValues(batch, extra->batches()[b], extra->limits()));
@@ -135,7 +150,7 @@ class RunSink {
       const ReportFigures figures = reportFigures(state);
       if constexpr (kGuarded<Trace>) {
         take(reading, figures, firstFault(trace_.watch().faults(figures), figures));
-        if constexpr (std::is_same_v<Trace, ExtraRun>) {
+        if constexpr (kExtraRun<Trace>) {
           reading.figures.setExtra(trace_.values());
         }
       } else {
@@ -236,39 +251,46 @@ void dropUnpaired(std::string_view group, const std::vector<std::string>& names,
 
 }  // namespace
 
+namespace {
+
+// readRun's reading of a run whose lists are state's.
+template <class List>
+RunReading readInto(int fd, RunStateOf<List>& state, const Windows& windows, const ExtraAsked& extra) {
+  if (windows.automatic) {
+    return readWith(fd, state, AutoWarmedRunOf<List>(state), true, windows.batches);
+  }
+  if (windows.batches > 0) {
+    std::optional<ExtraBatchTallyOf<List>> tally;
+    if (extra) {
+      tally.emplace(*extra);
+    }
+    return readWith(fd, state,
+                    BatchedRunOf<List>(state, windows.warmup.value_or(0.0), windows.batches, false,
+                                       tally ? &*tally : nullptr),
+                    true);
+  }
+  if (windows.warmup) {
+    std::optional<ExtraTallyOf<List>> tally;
+    if (extra) {
+      tally.emplace(*extra, state.queueUni.list.capacity());
+    }
+    return readWith(fd, state, WarmedRunOf(state, *windows.warmup, tally ? &*tally : nullptr), true);
+  }
+  if (extra) {
+    return readWith(fd, state, ExtraRunOf<List>(state, *extra), false);
+  }
+  return readWith(fd, state, GuardedRunOf(state), false);
+}
+
+}  // namespace
+
 RunReading readRun(int fd, const Windows& windows, const ExtraAsked& extra, int capacity) {
   if (capacity != EntityList::kCapacity) {
     RunStateOf<WideEntityList> state = wideRunState(capacity);
-    if (windows.warmup) {
-      return readWith(fd, state, WarmedRunOf(state, *windows.warmup), true);
-    }
-    return readWith(fd, state, GuardedRunOf(state), false);
+    return readInto(fd, state, windows, extra);
   }
   RunState state;
-  if (windows.automatic) {
-    return readWith(fd, state, AutoWarmedRun(state), true, windows.batches);
-  }
-  if (windows.batches > 0) {
-    std::optional<ExtraBatchTally> tally;
-    if (extra) {
-      tally.emplace(*extra);
-    }
-    return readWith(
-        fd, state,
-        BatchedRun(state, windows.warmup.value_or(0.0), windows.batches, false, tally ? &*tally : nullptr),
-        true);
-  }
-  if (windows.warmup) {
-    std::optional<ExtraTally> tally;
-    if (extra) {
-      tally.emplace(*extra);
-    }
-    return readWith(fd, state, WarmedRun(state, *windows.warmup, tally ? &*tally : nullptr), true);
-  }
-  if (extra) {
-    return readWith(fd, state, ExtraRun(state, *extra), false);
-  }
-  return readWith(fd, state, GuardedRun(state), false);
+  return readInto(fd, state, windows, extra);
 }
 
 void readRuns(const std::vector<std::string>& files, unsigned jobs,

@@ -52,7 +52,8 @@ struct Windows {
 };
 
 // With --extra, the further figures asked for, by their limits; a trace's
-// run then carries them (a report's has none). Not with windows.
+// run then carries them (a report's has none). Not with an automatic
+// warm-up.
 using ExtraAsked = std::optional<std::vector<WaitLimit>>;
 
 // Reads the file open on fd to its end: a report, line by line against the
@@ -60,8 +61,7 @@ using ExtraAsked = std::optional<std::vector<WaitLimit>>;
 // tracestat reads it, in constant memory, within windows. A trace without a
 // single event line is taken for no trace at all. Its entity lists hold
 // capacity entities each, an overflow being one more: tracestat's 20 unless
-// told, and more only without batches and further figures, which keep
-// tracestat's lists.
+// told, in every window and for the further figures too.
 RunReading readRun(int fd, const Windows& windows = {}, const ExtraAsked& extra = std::nullopt,
                    int capacity = EntityList::kCapacity);
 

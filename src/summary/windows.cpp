@@ -42,33 +42,35 @@ double firstLength(double warmup) {
 
 }  // namespace
 
-Batch merged(const Batch& a, const Batch& b) {
-  Batch m;
+template <class List>
+BatchOf<List> merged(const BatchOf<List>& a, const BatchOf<List>& b) {
+  BatchOf<List> m;
   m.length = a.length + b.length;
   for (std::size_t r = 0; r < kRecords; ++r) {
-    const BatchRecord& x = a.records[r];
-    const BatchRecord& y = b.records[r];
-    BatchRecord& z = m.records[r];
+    const BatchRecordOf<List>& x = a.records[r];
+    const BatchRecordOf<List>& y = b.records[r];
+    BatchRecordOf<List>& z = m.records[r];
     // Those inside at b's start entered b at its start: once in the whole.
     z.entries = x.entries + y.entries - y.startCount;
     z.content = y.content;
     z.maxContent = std::max(x.maxContent, y.maxContent);
     z.area = x.area + y.area;
     z.totalTime = x.totalTime + y.totalTime;
-    z.zeroEntries = x.zeroEntries + y.zeroEntries - std::popcount(y.zeroMask);
+    z.zeroEntries = x.zeroEntries + y.zeroEntries - y.zeroMask.count();
     z.startCount = x.startCount;
     z.leftMask = x.leftMask;
     z.zeroMask = x.zeroMask;
-    for (int p = 0; p < y.startCount; ++p) {
-      if ((y.leftMask >> p & 1u) != 0) {
-        // Its stay in b counted from b's start; in the whole, from its entry.
-        z.totalTime += a.length - x.endTimes[static_cast<std::size_t>(p)];
-        if (const int origin = x.endOrigin[static_cast<std::size_t>(p)]; origin >= 0) {
-          z.leftMask |= 1u << origin;
-        }
+    y.leftMask.forEach([&](std::size_t p) {
+      // Its stay in b counted from b's start; in the whole, from its entry.
+      z.totalTime += a.length - x.endTimes[p];
+      if (const int origin = x.endOrigin[p]; origin >= 0) {
+        z.leftMask.set(static_cast<std::size_t>(origin));
       }
-    }
-    for (std::size_t p = 0; p < static_cast<std::size_t>(y.content); ++p) {
+    });
+    const auto content = static_cast<std::size_t>(y.content);
+    z.endTimes.resize(content);
+    z.endOrigin.resize(content);
+    for (std::size_t p = 0; p < content; ++p) {
       const int origin = y.endOrigin[p];
       if (origin < 0) {
         z.endTimes[p] = y.endTimes[p] + a.length;
@@ -82,11 +84,12 @@ Batch merged(const Batch& a, const Batch& b) {
   return m;
 }
 
-ReportFigures batchFigures(const Batch& batch) {
+template <class List>
+ReportFigures batchFigures(const BatchOf<List>& batch) {
   RunState state;
   state.simTime = batch.length;
   for (int r = 0; r < kRecords; ++r) {
-    const BatchRecord& from = batch.records[static_cast<std::size_t>(r)];
+    const BatchRecordOf<List>& from = batch.records[static_cast<std::size_t>(r)];
     ElementStats& to = recordAt(state, r);
     to.entries = from.entries;
     to.content = from.content;
@@ -100,8 +103,9 @@ ReportFigures batchFigures(const Batch& batch) {
   return reportFigures(state);
 }
 
-BatchedRun::BatchedRun(RunState& state, double warmup, int batches, bool keepLast,
-                       ExtraBatchTally* extra) noexcept
+template <class List>
+BatchedRunOf<List>::BatchedRunOf(State& state, double warmup, int batches, bool keepLast,
+                                 Extra* extra) noexcept
     : state_(state),
       warmup_(warmup),
       wanted_(static_cast<std::size_t>(batches)),
@@ -109,7 +113,8 @@ BatchedRun::BatchedRun(RunState& state, double warmup, int batches, bool keepLas
       extra_(extra),
       length_(firstLength(warmup)) {}
 
-void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
+template <class List>
+void BatchedRunOf<List>::line(Event event, const TraceLine& fields, const LineText&) {
   ++lines_;
   if (overflowLine_ != 0 || ended_ || event == Event::none) {
     return;
@@ -141,30 +146,34 @@ void BatchedRun::line(Event event, const TraceLine& fields, const LineText&) {
   apply(event, fields.id, t - start_);
 }
 
-void BatchedRun::startBatch() {
+template <class List>
+void BatchedRunOf<List>::startBatch() {
   state_ = windowStart(state_);
   for (int r = 0; r < kRecords; ++r) {
     const auto i = static_cast<std::size_t>(r);
     const int inside = recordAt(state_, r).list.count;
     startCount_[i] = startInside_[i] = inside;
+    origin_[i].resize(static_cast<std::size_t>(inside));
     for (int p = 0; p < inside; ++p) {
-      origin_[i][static_cast<std::size_t>(p)] = static_cast<std::int8_t>(p);
+      origin_[i][static_cast<std::size_t>(p)] = static_cast<typename Places::Origin>(p);
     }
-    leftMask_[i] = zeroMask_[i] = 0;
+    leftMask_[i].clear();
+    zeroMask_[i].clear();
   }
   if (extra_ != nullptr) {
     extra_->begin(state_);
   }
 }
 
-Batch BatchedRun::closed(double length) {
+template <class List>
+BatchOf<List> BatchedRunOf<List>::closed(double length) {
   applyEvent(state_, Event::vsim, 0, length);
   Batch batch;
   batch.length = length;
   for (int r = 0; r < kRecords; ++r) {
     const auto i = static_cast<std::size_t>(r);
-    const ElementStats& stats = recordAt(state_, r);
-    BatchRecord& record = batch.records[i];
+    const ElementStatsOf<List>& stats = recordAt(state_, r);
+    BatchRecordOf<List>& record = batch.records[i];
     record.entries = stats.entries;
     record.content = stats.content;
     record.maxContent = stats.maxContent;
@@ -173,10 +182,12 @@ Batch BatchedRun::closed(double length) {
     record.startCount = startCount_[i];
     record.leftMask = leftMask_[i];
     record.zeroMask = zeroMask_[i];
+    record.endTimes.resize(static_cast<std::size_t>(stats.list.count));
+    record.endOrigin.resize(static_cast<std::size_t>(stats.list.count));
     for (int p = 0; p < stats.list.count; ++p) {
       const auto at = static_cast<std::size_t>(p);
       record.endTimes[at] = stats.list.timeAt(p);
-      record.endOrigin[at] = p < startInside_[i] ? origin_[i][at] : std::int8_t{-1};
+      record.endOrigin[at] = p < startInside_[i] ? origin_[i][at] : typename Places::Origin{-1};
     }
   }
   batch.records[0].zeroEntries = state_.queueUni.zeroEntries;
@@ -184,7 +195,8 @@ Batch BatchedRun::closed(double length) {
   return batch;
 }
 
-void BatchedRun::finishBatch() {
+template <class List>
+void BatchedRunOf<List>::finishBatch() {
   finished_.push_back(closed(end_ - start_));
   if (extra_ != nullptr) {
     extra_->finish();
@@ -205,7 +217,8 @@ void BatchedRun::finishBatch() {
   startBatch();
 }
 
-void BatchedRun::apply(Event event, EntityId id, double t) {
+template <class List>
+void BatchedRunOf<List>::apply(Event event, EntityId id, double t) {
   int left = -1;  // the place at the start of one inside then that leaves
   if (event != Event::vsim && !isEnter(event)) {
     const auto r = static_cast<std::size_t>(recordOf(event));
@@ -214,10 +227,10 @@ void BatchedRun::apply(Event event, EntityId id, double t) {
       if (pos < startInside_[r]) {
         const int origin = origin_[r][static_cast<std::size_t>(pos)];
         left = origin;
-        leftMask_[r] |= 1u << origin;
+        leftMask_[r].set(static_cast<std::size_t>(origin));
         // Only a queue counts who passed at once.
         if (t == 0.0 && isQueue(static_cast<int>(r))) {
-          zeroMask_[r] |= 1u << origin;
+          zeroMask_[r].set(static_cast<std::size_t>(origin));
         }
         for (int p = pos; p + 1 < startInside_[r]; ++p) {
           origin_[r][static_cast<std::size_t>(p)] = origin_[r][static_cast<std::size_t>(p + 1)];
@@ -234,11 +247,19 @@ void BatchedRun::apply(Event event, EntityId id, double t) {
   }
 }
 
+template class BatchedRunOf<EntityList>;
+template class BatchedRunOf<WideEntityList>;
+template BatchOf<EntityList> merged(const BatchOf<EntityList>&, const BatchOf<EntityList>&);
+template BatchOf<WideEntityList> merged(const BatchOf<WideEntityList>&, const BatchOf<WideEntityList>&);
+template ReportFigures batchFigures(const BatchOf<EntityList>&);
+template ReportFigures batchFigures(const BatchOf<WideEntityList>&);
+
 }  // namespace tracestat
 
 namespace tracestat {
 
-AutoWarmup AutoWarmedRun::chosen() const {
+template <class List>
+AutoWarmupOf<List> AutoWarmedRunOf<List>::chosen() const {
   const std::vector<Batch>& bins = bins_.batches();
   std::size_t cut = 0;
   bool steady = true;
@@ -251,7 +272,7 @@ AutoWarmup AutoWarmedRun::chosen() const {
     cut = std::max(cut, found.observations);
     steady = steady && found.steady;
   }
-  AutoWarmup chosen;
+  AutoWarmupOf<List> chosen;
   chosen.steady = steady;
   chosen.warmup = static_cast<double>(cut) * bins_.length();
   chosen.end = static_cast<double>(bins.size()) * bins_.length() + bins_.last().length;
@@ -267,7 +288,8 @@ AutoWarmup AutoWarmedRun::chosen() const {
   return chosen;
 }
 
-std::vector<Batch> AutoWarmedRun::batchesFrom(double warmup, int batches) const {
+template <class List>
+std::vector<BatchOf<List>> AutoWarmedRunOf<List>::batchesFrom(double warmup, int batches) const {
   const std::vector<Batch>& bins = bins_.batches();
   const auto cut = static_cast<std::size_t>(warmup / bins_.length());
   const std::size_t left = bins.size() - cut;
@@ -289,5 +311,8 @@ std::vector<Batch> AutoWarmedRun::batchesFrom(double warmup, int batches) const 
   }
   return cutInto;
 }
+
+template class AutoWarmedRunOf<EntityList>;
+template class AutoWarmedRunOf<WideEntityList>;
 
 }  // namespace tracestat

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/events.h"
@@ -25,6 +26,7 @@
 #include "core/run_state.h"
 #include "core/trace_line.h"
 #include "summary/extra_figures.h"
+#include "summary/places.h"
 
 namespace tracestat {
 
@@ -34,16 +36,21 @@ namespace tracestat {
 template <class List>
 RunStateOf<List> windowStart(const RunStateOf<List>& state);
 
+// The kind of list of a RunStateOf.
+template <class State>
+using ListOf = std::remove_cvref_t<decltype(std::declval<State&>().queueUni.list)>;
+
 // EventSink's handler that applies a trace's lines to state (a RunStateOf)
 // as GuardedRun does, cutting the run at warmup: the state after the cut is
 // that of the run that began there (windowStart), and every later event's
 // time is t - warmup, computed in double. With extra, what the further
-// figures need of the run after the cut goes to it too; they are read with
-// tracestat's lists alone.
+// figures need of the run after the cut goes to it too.
 template <class State>
 class WarmedRunOf {
  public:
-  WarmedRunOf(State& state, double warmup, ExtraTally* extra = nullptr) noexcept
+  using Extra = ExtraTallyOf<ListOf<State>>;
+
+  WarmedRunOf(State& state, double warmup, Extra* extra = nullptr) noexcept
       : state_(state), warmup_(warmup), extra_(extra) {}
 
   [[gnu::always_inline]] void line(Event event, const TraceLine& fields, const LineText&) {
@@ -79,16 +86,14 @@ class WarmedRunOf {
   std::uint64_t events() const noexcept { return events_; }
   // Whether an end line came after the cut.
   bool ended() const noexcept { return ended_; }
-  const ExtraTally* extra() const noexcept { return extra_; }
+  const Extra* extra() const noexcept { return extra_; }
 
  private:
   void cut() {
     state_ = windowStart(state_);
     cut_ = true;
-    if constexpr (std::is_same_v<State, RunState>) {
-      if (extra_ != nullptr) {
-        extra_->beginWindow(state_);
-      }
+    if (extra_ != nullptr) {
+      extra_->beginWindow(state_);
     }
   }
 
@@ -102,7 +107,7 @@ class WarmedRunOf {
 
   State& state_;
   double warmup_;
-  ExtraTally* extra_;
+  Extra* extra_;
   bool cut_ = false;
   bool ended_ = false;
   std::uint64_t lines_ = 0;
@@ -118,34 +123,43 @@ namespace tracestat {
 
 // One record's part of a finished batch: its figures' sums, maxima and end
 // state, and enough of its start to merge with the batch before it exactly:
-// which of those inside at its start left, and at once.
-struct BatchRecord {
+// which of those inside at its start left, and at once. Its places are
+// those of List (summary/places.h).
+template <class List>
+struct BatchRecordOf {
+  using Places = PlacesOf<List>;
+
   std::int64_t entries = 0;
   std::int64_t content = 0;
   std::int64_t maxContent = 0;
   std::int64_t zeroEntries = 0;
   double totalTime = 0.0;
   double area = 0.0;
-  int startCount = 0;          // inside at the batch's start
-  std::uint32_t leftMask = 0;  // of those, by their place then, the ones that left in the batch
-  std::uint32_t zeroMask = 0;  // and of these the ones that left at the batch's start
+  int startCount = 0;              // inside at the batch's start
+  typename Places::Mask leftMask;  // of those, by their place then, the ones that left in the batch
+  typename Places::Mask zeroMask;  // and of these the ones that left at the batch's start
   // Of each inside at the end, in their order: the time it entered, since
   // the batch's start (0 for one inside since then), and its place at the
   // start, or -1 for one that entered in the batch.
-  std::array<double, EntityList::kCapacity> endTimes{};
-  std::array<std::int8_t, EntityList::kCapacity> endOrigin{};
+  typename Places::template Array<double> endTimes;
+  typename Places::template Array<typename Places::Origin> endOrigin;
 };
 
-struct Batch {
-  std::array<BatchRecord, kRecords> records;
+template <class List>
+struct BatchOf {
+  std::array<BatchRecordOf<List>, kRecords> records;
   double length = 0.0;
 };
 
+using Batch = BatchOf<EntityList>;
+
 // The batch of a window that is a followed by b, as if read in one.
-Batch merged(const Batch& a, const Batch& b);
+template <class List>
+BatchOf<List> merged(const BatchOf<List>& a, const BatchOf<List>& b);
 
 // A batch's figures, as reportFigures gives them of a run that long.
-ReportFigures batchFigures(const Batch& batch);
+template <class List>
+ReportFigures batchFigures(const BatchOf<List>& batch);
 
 // EventSink's handler that cuts a trace, after the cut at warmup
 // (WarmedRun), into batches of equal length L, each read as the run that
@@ -156,15 +170,22 @@ ReportFigures batchFigures(const Batch& batch);
 // length, so that the run ends with between K and 2 K of them, whatever its
 // length, in constant memory. The batch the end line falls in is unfinished
 // and left out, unless keepLast, which closes it at the end line and keeps
-// it apart (last); lines after the end line are ignored.
-class ExtraBatchTally;
+// it apart (last); lines after the end line are ignored. The run's lists
+// are List.
+template <class List>
+class ExtraBatchTallyOf;
 
-class BatchedRun {
+template <class List>
+class BatchedRunOf {
  public:
+  using State = RunStateOf<List>;
+  using Batch = BatchOf<List>;
+  using Extra = ExtraBatchTallyOf<List>;
+
   // With extra, the further figures of each batch go to it too
   // (summary/extra_batches.h).
-  BatchedRun(RunState& state, double warmup, int batches, bool keepLast = false,
-             ExtraBatchTally* extra = nullptr) noexcept;
+  BatchedRunOf(State& state, double warmup, int batches, bool keepLast = false,
+               Extra* extra = nullptr) noexcept;
 
   void line(Event event, const TraceLine& fields, const LineText&);
   void finish() {}
@@ -176,20 +197,22 @@ class BatchedRun {
   double length() const noexcept { return length_; }
   // With keepLast, once the end line has come.
   const Batch& last() const noexcept { return last_; }
-  const ExtraBatchTally* extra() const noexcept { return extra_; }
+  const Extra* extra() const noexcept { return extra_; }
 
  private:
+  using Places = PlacesOf<List>;
+
   void startBatch();
   // The live batch, closed length after its start.
   Batch closed(double length);
   void finishBatch();
   void apply(Event event, EntityId id, double t);
 
-  RunState& state_;
+  State& state_;
   double warmup_;
   std::size_t wanted_;
   bool keepLast_;
-  ExtraBatchTally* extra_;
+  Extra* extra_;
   double length_;
   double start_ = 0.0;
   double end_ = 0.0;
@@ -202,12 +225,14 @@ class BatchedRun {
   Batch last_;
   // Of the live batch, for each record: those of its start still inside,
   // who are the first of its list, by their place at the start.
-  std::array<std::array<std::int8_t, EntityList::kCapacity>, kRecords> origin_{};
+  std::array<typename Places::template Array<typename Places::Origin>, kRecords> origin_{};
   std::array<int, kRecords> startInside_{};
   std::array<int, kRecords> startCount_{};
-  std::array<std::uint32_t, kRecords> leftMask_{};
-  std::array<std::uint32_t, kRecords> zeroMask_{};
+  std::array<typename Places::Mask, kRecords> leftMask_{};
+  std::array<typename Places::Mask, kRecords> zeroMask_{};
 };
+
+using BatchedRun = BatchedRunOf<EntityList>;
 
 }  // namespace tracestat
 
@@ -219,11 +244,12 @@ namespace tracestat {
 inline constexpr int kAutoBins = 2048;
 
 // A run cut where MSER-5 (summary/mser.h) ends its warm-up.
-struct AutoWarmup {
+template <class List>
+struct AutoWarmupOf {
   double warmup = 0.0;  // the cut, T0
   double end = 0.0;     // the run's end line
   bool steady = false;  // each record's rule found a steady part
-  Batch rest;           // the run from the cut to its end
+  BatchOf<List> rest;   // the run from the cut to its end
 };
 
 // EventSink's handler that reads a trace, from time 0, in BatchedRun's bins
@@ -235,9 +261,12 @@ struct AutoWarmup {
 // steady where each found a steady part.
 // Everything from the cut on, the last bin too, merged, is the run as if
 // it had begun there (WarmedRun at that cut, whose figures it gives).
-class AutoWarmedRun {
+template <class List>
+class AutoWarmedRunOf {
  public:
-  explicit AutoWarmedRun(RunState& state) noexcept : bins_(state, 0.0, kAutoBins, true) {}
+  using Batch = BatchOf<List>;
+
+  explicit AutoWarmedRunOf(RunStateOf<List>& state) noexcept : bins_(state, 0.0, kAutoBins, true) {}
 
   void line(Event event, const TraceLine& fields, const LineText& text) { bins_.line(event, fields, text); }
   void finish() {}
@@ -247,7 +276,7 @@ class AutoWarmedRun {
   bool ended() const noexcept { return bins_.ended(); }
 
   // Once the end line has come.
-  AutoWarmup chosen() const;
+  AutoWarmupOf<List> chosen() const;
   // Then, the run from the cut at warmup (chosen's) cut into batches of
   // equal length, a power-of-two number of bins each, as many as make
   // between batches and 2 batches of them; the bins past the last batch and
@@ -257,7 +286,9 @@ class AutoWarmedRun {
   double binLength() const noexcept { return bins_.length(); }
 
  private:
-  BatchedRun bins_;
+  BatchedRunOf<List> bins_;
 };
+
+using AutoWarmedRun = AutoWarmedRunOf<EntityList>;
 
 }  // namespace tracestat

@@ -16,6 +16,7 @@
 #include "core/numbers.h"
 #include "core/report.h"
 #include "core/trace_reader.h"
+#include "summary/long_queues.h"
 #include "summary/runs.h"
 #include "summary/stats.h"
 #include "support/memory_input.h"
@@ -469,6 +470,142 @@ TEST(AutoWarmUpTest, ARunWithoutAnEndLineHasNoEndToChooseBy) {
   const RunReading reading = readRun(trace.fd(), automatic());
   EXPECT_EQ(reading.outcome, RunReading::Outcome::notARun);
   EXPECT_NE(reading.problem.find("no end line"), std::string::npos) << reading.problem;
+}
+
+// With lists wider than the longest queue, a window's figures are those of
+// lists that never fill: the report's and the further ones, worked out
+// apart from the summary on the window's own trace. The runs' queues reach
+// 60 and more, so that batches and cuts begin with more inside than
+// tracestat's lists hold.
+constexpr int kWide = 1000;
+
+const std::vector<WaitLimit>& wideLimits() {
+  static const std::vector<WaitLimit> limits = {{"0", 0.0}, {"2.5", 2.5}};
+  return limits;
+}
+
+void expectWorked(const RunFigures& got, const long_queues::Worked& want, bool further,
+                  const std::string& where) {
+  for (std::size_t i = 0; i < kReportFigures; ++i) {
+    EXPECT_TRUE(long_queues::same(got.number(i), want.figures[i]))
+        << got.figure(i).key() << ": " << got.number(i) << " against " << want.figures[i] << where;
+  }
+  if (!further) {
+    return;
+  }
+  const std::vector<ExtraFigure> names = extraFigures(wideLimits());
+  ASSERT_EQ(names.size(), want.further.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const double value = got.number(kReportFigures + i);
+    EXPECT_TRUE(long_queues::same(value, want.further[i]))
+        << names[i].key() << ": " << value << " against " << want.further[i] << where;
+  }
+}
+
+// The most inside either queue at the start of a window's trace.
+std::size_t waitingAtStart(const std::vector<long_queues::TraceEvent>& window) {
+  std::array<std::size_t, 2> waiting{};
+  for (const long_queues::TraceEvent& e : window) {
+    if (e.time != 0.0) {
+      break;
+    }
+    waiting[static_cast<unsigned>(std::max(e.record, 0) % 2)] +=
+        e.enter && e.record >= 0 && e.record < 2 ? 1 : 0;
+  }
+  return std::max(waiting[0], waiting[1]);
+}
+
+TEST(WideWindowsTest, EachBatchOfLongQueuesIsItsWindowWithListsThatNeverFill) {
+  std::mt19937 random(600);
+  std::size_t crowded = 0;
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<long_queues::TraceEvent> events = long_queues::longQueueRun(random, true);
+    const long_queues::Worked whole = long_queues::workedFigures(events);
+    ASSERT_GE(std::max(whole.maxContent[0], whole.maxContent[1]), 60);
+    const std::string text = long_queues::traceText(events);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, std::floor(last / 3.0) + 0.5}) {
+      for (const int k : {2, 3, 5}) {
+        for (const bool further : {false, true}) {
+          const testing_support::MemoryInput trace(text);
+          const RunReading batches =
+              readRun(trace.fd(), Windows{t0, k}, further ? ExtraAsked(wideLimits()) : std::nullopt, kWide);
+          ASSERT_EQ(batches.outcome, RunReading::Outcome::run) << batches.problem;
+          ASSERT_GE(batches.batches.size(), static_cast<std::size_t>(k));
+          for (std::size_t b = 0; b < batches.batches.size(); ++b) {
+            const double from = t0 + static_cast<double>(b) * batches.batchLength;
+            const std::vector<long_queues::TraceEvent> window =
+                long_queues::windowOf(events, from, from + batches.batchLength);
+            crowded += waitingAtStart(window) > static_cast<std::size_t>(EntityList::kCapacity) ? 1 : 0;
+            expectWorked(batches.batches[b], long_queues::workedFigures(window, wideLimits()), further,
+                         " of batch " + std::to_string(b) + " of " + std::to_string(k) + " from " +
+                             std::to_string(from));
+          }
+        }
+      }
+    }
+  }
+  // Batches that begin with more waiting than tracestat's lists hold.
+  EXPECT_GT(crowded, 10u);
+}
+
+TEST(WideWindowsTest, AWarmUpsFurtherFiguresAreThoseOfTheRunThatBeganThere) {
+  std::mt19937 random(601);
+  std::size_t crowded = 0;
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<long_queues::TraceEvent> events = long_queues::longQueueRun(random, true);
+    const std::string text = long_queues::traceText(events);
+    const double last = events.back().time;
+    for (const double t0 : {0.0, std::floor(last / 8.0) + 0.25, std::floor(last / 2.0), last / 1.5}) {
+      const testing_support::MemoryInput trace(text);
+      const RunReading cut = readRun(trace.fd(), Windows{t0}, wideLimits(), kWide);
+      ASSERT_EQ(cut.outcome, RunReading::Outcome::run) << cut.problem;
+      const std::vector<long_queues::TraceEvent> rest = long_queues::transformed(events, t0);
+      crowded += waitingAtStart(rest) > static_cast<std::size_t>(EntityList::kCapacity) ? 1 : 0;
+      expectWorked(cut.figures, long_queues::workedFigures(rest, wideLimits()), true,
+                   " at " + std::to_string(t0));
+    }
+  }
+  EXPECT_GT(crowded, 0u);
+}
+
+TEST(WideWindowsTest, AnAutomaticWarmUpIsTheFixedOneItChoseAndItsBatchesTheirWindows) {
+  std::mt19937 random(602);
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<long_queues::TraceEvent> events = long_queues::longQueueRun(random, true);
+    const std::string text = long_queues::traceText(events);
+    const testing_support::MemoryInput trace(text);
+    const RunReading chosen = readRun(trace.fd(), automatic(), std::nullopt, kWide);
+    ASSERT_EQ(chosen.outcome, RunReading::Outcome::run) << chosen.problem;
+    ASSERT_TRUE(chosen.chosen.has_value());
+    const double t0 = chosen.chosen->warmup;
+    const testing_support::MemoryInput again(text);
+    const RunReading fixed = readRun(again.fd(), Windows{t0}, std::nullopt, kWide);
+    ASSERT_EQ(fixed.outcome, RunReading::Outcome::run) << fixed.problem;
+    for (std::size_t i = 0; i < kReportFigures; ++i) {
+      EXPECT_TRUE(long_queues::same(chosen.figures.number(i), fixed.figures.number(i)))
+          << chosen.figures.figure(i).key() << " at " << t0;
+    }
+    expectWorked(chosen.figures, long_queues::workedFigures(long_queues::transformed(events, t0)), false,
+                 " at " + std::to_string(t0));
+
+    for (const int k : {2, 5}) {
+      const testing_support::MemoryInput once_more(text);
+      Windows windows = automatic();
+      windows.batches = k;
+      const RunReading batches = readRun(once_more.fd(), windows, std::nullopt, kWide);
+      ASSERT_EQ(batches.outcome, RunReading::Outcome::run) << batches.problem;
+      ASSERT_EQ(batches.chosen->warmup, t0);
+      ASSERT_GE(batches.batches.size(), static_cast<std::size_t>(k));
+      for (std::size_t b = 0; b < batches.batches.size(); ++b) {
+        const double from = t0 + static_cast<double>(b) * batches.batchLength;
+        expectWorked(
+            batches.batches[b],
+            long_queues::workedFigures(long_queues::windowOf(events, from, from + batches.batchLength)),
+            false, " of batch " + std::to_string(b) + " from " + std::to_string(from));
+      }
+    }
+  }
 }
 
 TEST(BatchesTest, Lag1AutocorrelationOfAlternatingAndOfTrendingBatches) {
