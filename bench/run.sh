@@ -73,7 +73,7 @@ shapes=(
 
 if ((instructions)); then
   cmake --preset default -B build-bench > /dev/null
-  cmake --build build-bench -j --target tracestat tracestat-gen tracestat-check tracestat-plot > /dev/null
+  cmake --build build-bench -j "$(nproc)" --target tracestat tracestat-gen tracestat-check tracestat-plot > /dev/null
   work=$(mktemp -d "${TMPDIR:-/tmp}/tracestat-bench.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   lines=1000000
@@ -133,7 +133,7 @@ awk -v small="$small_events" -v large="$large_events" -v rounds="$rounds" \
 # need not wait for, or stop at, the test suite, nor touch the build a
 # developer works in.
 cmake --preset default -B build-bench
-cmake --build build-bench -j --target tracestat tracestat-gen tracestat-check tracestat-plot
+cmake --build build-bench -j "$(nproc)" --target tracestat tracestat-gen tracestat-check tracestat-plot
 
 tracestat=build-bench/tracestat
 gen=build-bench/tracestat-gen
