@@ -73,6 +73,25 @@ TEST(DescriptorGate, ReadsEveryFileUnderALimitLowerThanTheThreads) {
     files.push_back((dir / (std::to_string(i) + ".txt")).string());
     std::ofstream(files.back()) << "file " << i;
   }
+  tracestat::cli::DescriptorGate gate;
+  const auto read = [&](std::size_t i) {
+    const int fd = gate.open(files[i]);
+    std::string text;
+    if (fd < 0) {
+      return "error " + std::to_string(errno);
+    }
+    char buffer[64];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(gate.close(fd), "");
+    return text;
+  };
+  // A sanitizer checks a thread's type through a pipe of its own the first
+  // time it meets it: read once before the limit, so that it needs none
+  // under it.
+  tracestat::cli::readInOrder(files.size(), 8, read, [](std::size_t, std::string&&) {});
   int open = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     ++open;
@@ -84,26 +103,9 @@ TEST(DescriptorGate, ReadsEveryFileUnderALimitLowerThanTheThreads) {
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(open + 1);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  tracestat::cli::DescriptorGate gate;
   std::vector<std::string> texts;
-  std::vector<int> errors;
-  tracestat::cli::readInOrder(
-      files.size(), 8,
-      [&](std::size_t i) {
-        const int fd = gate.open(files[i]);
-        std::string text;
-        if (fd < 0) {
-          return "error " + std::to_string(errno);
-        }
-        char buffer[64];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-          text.append(buffer, static_cast<std::size_t>(got));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(gate.close(fd), "");
-        return text;
-      },
-      [&](std::size_t, std::string&& text) { texts.push_back(std::move(text)); });
+  tracestat::cli::readInOrder(files.size(), 8, read,
+                              [&](std::size_t, std::string&& text) { texts.push_back(std::move(text)); });
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   fs::remove_all(dir);
   ASSERT_EQ(texts.size(), files.size());
