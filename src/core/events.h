@@ -222,7 +222,8 @@ template <class List>
   }
   // The queues come first among the records: a compare, not a load of isQueue.
   static_assert(isQueue(0) && isQueue(1) && !isQueue(2) && !isQueue(3));
-  if (stats.leave(id, t) == 0.0 && record < 2) {
+  const bool noStay = stats.leave(id, t) == 0.0;
+  if (record < 2 && noStay) {
     ++static_cast<QueueStatsOf<List>&>(stats).zeroEntries;
   }
   return true;

@@ -80,8 +80,8 @@ template <LineScan kScan>
     // second comma makes the size wrap, to the short one, whose checks of
     // the sizes fail it.
     const bool shortTime = size - c2 - 1 - 17 >= 4;
-    if (scaled      ? Readings::template inOneRegister<true>(p, size, c1, c2, line)
-        : shortTime ? Readings::template inOneRegister<false>(p, size, c1, c2, line)
+    if (scaled      ? Readings::scaledInOneRegister(p, size, c1, c2, line)
+        : shortTime ? Readings::inOneRegister(p, size, c1, c2, line)
                     : Readings::longTimeInOneRegister(p, size, c1, c2, line)) {
       return QuickRead::read;
     }

@@ -183,8 +183,10 @@ TEST_P(ReadUsualLineTest, TimesAroundTheLongSizesAreReadAsTheSplitReadsThem) {
 // Exponents at the edges of the forms the readings take at once (a sign and
 // two digits after an e or E, as %g writes them) and of those they leave to
 // the general conversion, with identifiers on either side of the register's
-// room, at the end of a line with LF and with CRLF: each is read as the
-// general split reads it, and every exponent of at most four digits is taken.
+// room, mantissas on either side of its eight digits (with leading zeros, a
+// point last or none) and powers at the ends of the exact range, at the end
+// of a line with LF and with CRLF: each is read as the general split reads
+// it, and every exponent of at most four digits is taken.
 TEST_P(ReadUsualLineTest, ExponentsAtTheEdgesAreReadAsTheSplitReadsThem) {
   struct Case {
     std::string_view time;
@@ -207,7 +209,23 @@ TEST_P(ReadUsualLineTest, ExponentsAtTheEdgesAreReadAsTheSplitReadsThem) {
       {"1234567890123456e-05", true},
       {".5e+05", true},
       {"5.e-05", true},
+      {"12345678e+05", true},
+      {"123456789e+05", true},
+      {"1.2345678e-05", true},
+      {"12.345678e+05", true},
+      {"1.23456789e+05", true},
+      {"15.e+06", true},
+      {"00000001.5e+06", true},
+      {"0000000001.5e+06", true},
+      {"1234567890.5e+06", true},
+      {"100000000000e+10", true},
+      {"1.5e+21", true},
+      {"1.5e-23", true},
+      {"123.5e+22", true},
       {"1.5e+10000", false},
+      {"1.5e+.5", false},
+      {"1.5e-0.", false},
+      {"1.5.e+06", false},
       {"1.5e", false},
       {"1.5e+", false},
       {"1.5e+-5", false},

@@ -67,11 +67,51 @@ inline constexpr std::array<std::uint8_t, 32> kLastBytes = [] {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + count));
 }
 
-// The 16 bytes of which the last count and bytes 6 and 7 are ones; count
-// <= 8: the identifier's and the exponent's places in kScaled's low half.
-[[gnu::always_inline]] inline __m128i exponentAndLastBytes(std::size_t count) {
-  return _mm_or_si128(lastBytes(count), _mm_set_epi64x(0, 0xFFFF000000000000));
-}
+// For each place of a point among the first 12 of the 16 bytes that end a
+// time with an exponent of a sign and two digits (1.5e+06), the byte shuffle
+// of scaledInOneRegister: the low half, the identifier's, keeps every byte;
+// the high half puts the exponent's digits in bytes 6 and 7 and the
+// mantissa's, the point dropped, right-aligned in bytes 8 to 15, and any
+// further ones in bytes 5 down to 2, where they make the exponent too large
+// to take. Entry 11 is for a mantissa without a point: one that ends in its
+// point keeps it, which fails the digit check, as does a point among the
+// exponent's digits, which the search for the point passes over.
+inline constexpr std::size_t kScaledNoPoint = 11;
+inline constexpr std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> kScaledDropPoint = [] {
+  std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> shuffles{};
+  for (std::size_t point = 0; point <= kScaledNoPoint; ++point) {
+    auto& shuffle = shuffles[point];
+    for (std::size_t i = 0; i < 16; ++i) {
+      shuffle[i] = static_cast<std::uint8_t>(i);
+      shuffle[16 + i] = 0x80;  // zero
+    }
+    shuffle[16 + 6] = 14;
+    shuffle[16 + 7] = 15;
+    std::size_t fromEnd = 0;
+    for (std::size_t from = 12; from-- > 0;) {
+      if (from == point && point != kScaledNoPoint) {
+        continue;
+      }
+      shuffle[16 + (fromEnd < 8 ? 15 - fromEnd : 13 - fromEnd)] = static_cast<std::uint8_t>(from);
+      ++fromEnd;
+    }
+  }
+  return shuffles;
+}();
+
+// For each power of ten k from -22 to 22, a factor and a divisor whose
+// product and quotient with a significand below 2^53 round once, to the
+// correctly rounded value of significand * 10^k: 10^k and 1 for k >= 0, 1
+// and 10^-k below.
+inline constexpr auto kScaleFactors = [] {
+  std::array<std::array<double, 2 * kMaxExactPower + 1>, 2> scales{};
+  for (int k = -kMaxExactPower; k <= kMaxExactPower; ++k) {
+    const auto index = static_cast<std::size_t>(k + kMaxExactPower);
+    scales[0][index] = k >= 0 ? kExactPowersOfTen[static_cast<std::size_t>(k)] : 1.0;
+    scales[1][index] = k >= 0 ? 1.0 : kExactPowersOfTen[static_cast<std::size_t>(-k)];
+  }
+  return scales;
+}();
 
 // For the identifier's digits, the characters before a time's last 16
 // and the place of a point among those, the byte shuffle of the low half in
@@ -123,37 +163,15 @@ struct RegisterReadings<LineScan::avx2> {
   // The usual line of short fields in one 256-bit register: the identifier's
   // 1 to 9 characters right-aligned in the low half, the time's 2 to 16 with
   // its point (if any) dropped in the high half, everything before them made
-  // zero; kScaled reads a time whose fourth character from the end is e or E
-  // and that ends in an exponent of a sign and two digits (1.5e+06), as %g
-  // and %e write them, and takes the mantissa before it, with an identifier
-  // of at most 8 digits: the exponent's digits go into the low half's bytes
-  // 6 and 7, in front of the identifier, so that the digit check and the
-  // multiply-adds take them with the fields'. All bytes at most 9 after '0'
-  // is taken off shows that the fields are plain digits; multiply-adds then
-  // form the numbers. Returns false, leaving line as it was, for any other
-  // shape, which the other readings then take.
-  template <bool kScaled>
+  // zero. All bytes at most 9 after '0' is taken off shows that the fields
+  // are plain digits; multiply-adds then form the numbers. Returns false,
+  // leaving line as it was, for any other shape, which the other readings
+  // then take.
   static bool inOneRegister(const char* p, std::size_t size, std::size_t c1, std::size_t c2,
                             TraceLine& line) noexcept {
     const std::size_t idDigits = c2 - c1 - 1;
-    std::size_t timeSize = size - c2 - 1;
-    __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
-    // The exponent's sign; its e was seen by the caller, and a time too short
-    // to hold all four leaves too few characters for a mantissa below. A
-    // text shorter than that looks into the padding before it, as the
-    // caller's test does, through a signed index.
-    bool negative = false;
-    if constexpr (kScaled) {
-      const auto sign = static_cast<unsigned char>(p[static_cast<std::ptrdiff_t>(size) - 3]);
-      std::uint16_t exponentDigits;
-      std::memcpy(&exponentDigits, p + size - 2, sizeof exponentDigits);
-      if (((sign - unsigned{'+'}) & ~2U) != 0 || idDigits > 8) {
-        return false;
-      }
-      negative = sign == '-';
-      idBytes = _mm_insert_epi16(idBytes, exponentDigits, 3);
-      timeSize -= 4;
-    }
+    const std::size_t timeSize = size - c2 - 1;
+    const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
     // Sizes of 0 wrap around to the largest. A time of one character, which
     // might be a point alone, is left to the scalar reading.
     if (idDigits - 1 >= 9 || timeSize - 2 >= 15) {
@@ -174,7 +192,7 @@ struct RegisterReadings<LineScan::avx2> {
     // them; the shuffle then drops the point, moving what precedes it one on.
     const __m256i fields = _mm256_and_si256(
         _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
-        _mm256_set_m128i(timeField, kScaled ? exponentAndLastBytes(idDigits) : lastBytes(idDigits)));
+        _mm256_set_m128i(timeField, lastBytes(idDigits)));
     const __m256i values = _mm256_shuffle_epi8(
         fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDropPoint[point].data())));
     if (!allDigitValues(values)) {
@@ -187,29 +205,81 @@ struct RegisterReadings<LineScan::avx2> {
         _mm256_mul_epu32(eights, repeated(kByteConstants.hundredMillions)), _mm256_srli_epi64(eights, 32));
     const auto significand =
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
-    std::uint64_t id = 0;
-    double value = 0.0;
-    if constexpr (kScaled) {
-      // The low half's first eight are the exponent's digits, its last the
-      // identifier.
-      const auto exponentAndId =
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
-      id = exponentAndId >> 32;
-      const auto magnitude = static_cast<int>(exponentAndId & 0xFFFFFFFF);
-      const int exponent = negative ? -magnitude : magnitude;
-      if (!pairValue(significand, exponent - kPointFractionDigits[point], value)) {
-        return false;
-      }
-    } else {
-      id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
-      // At most 16 digits: signed, which converts in one instruction.
-      value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
-    }
+    const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
+    // At most 16 digits: signed, which converts in one instruction.
+    const double value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
     line.id = static_cast<EntityId>(id);
     line.time = value;
     line.name = {p, c1};
     line.idText = {p + c1 + 1, idDigits};
     line.timeText = {p + c2 + 1, size - c2 - 1};
+    return true;
+  }
+
+  // The usual line whose time ends in an exponent of a sign and two digits
+  // (1.5e+06), as %g and %e write them, its fourth character from the end an
+  // e or E, which the caller saw, in one 256-bit register: the identifier's 1
+  // to 9 characters right-aligned in the low half, the time's last 16 bytes
+  // in the high half, shuffled to the exponent's digits and the mantissa's
+  // of up to 8 digits, with a point or none, as kScaledDropPoint lays them
+  // out. One eight of the multiply-adds is then the exponent's magnitude and
+  // the next the mantissa's digits, whose product or quotient with a power of
+  // ten is exact but for one rounding. Returns false, leaving line as it
+  // was, for any other shape.
+  static bool scaledInOneRegister(const char* p, std::size_t size, std::size_t c1, std::size_t c2,
+                                  TraceLine& line) noexcept {
+    const std::size_t idDigits = c2 - c1 - 1;
+    const std::size_t timeSize = size - c2 - 1;
+    const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
+    // A text shorter than the exponent looks into the padding before it, as
+    // the caller's test does, through a signed index. Sizes of 0 wrap around
+    // to the largest; a mantissa has 2 to 12 characters, a time of one digit
+    // and an exponent being left to the scalar reading with the mantissas
+    // that might be a point alone.
+    const auto sign = static_cast<unsigned char>(p[static_cast<std::ptrdiff_t>(size) - 3]);
+    if (((sign - unsigned{'+'}) & ~2U) != 0 || idDigits - 1 >= 8 || timeSize - 6 >= 11) {
+      return false;
+    }
+    const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
+    const __m128i timeField = lastBytes(timeSize);
+    const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(timeBytes,
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
+        timeField)));
+    if ((points & (points - 1)) != 0) {
+      return false;
+    }
+    // The mantissa's digits after the point are the bytes up to the 12th
+    // after it; kScaledNoPoint, 11, for none.
+    const auto point = static_cast<std::size_t>(std::countr_zero(points | (1U << kScaledNoPoint)));
+    const __m256i fields = _mm256_and_si256(
+        _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
+        _mm256_set_m128i(timeField, lastBytes(idDigits)));
+    const __m256i values = _mm256_shuffle_epi8(
+        fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kScaledDropPoint[point].data())));
+    if (!allDigitValues(values)) {
+      return false;
+    }
+    const __m256i eights = combineEights(values);
+    const auto exponentAndMantissa =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
+    const auto magnitude = static_cast<int>(exponentAndMantissa & 0xFFFFFFFF);
+    // Digits of the mantissa beyond its eighth make the magnitude 100 or
+    // more, out of the range.
+    const auto index =
+        static_cast<unsigned>((sign == '-' ? -magnitude : magnitude) + static_cast<int>(point) -
+                              static_cast<int>(kScaledNoPoint) + kMaxExactPower);
+    if (index > 2 * kMaxExactPower) {
+      return false;
+    }
+    // At most 8 digits: signed, which converts in one instruction.
+    const auto mantissa = static_cast<double>(static_cast<std::int64_t>(exponentAndMantissa >> 32));
+    line.id = static_cast<EntityId>(
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights))) >> 32);
+    line.time = mantissa * kScaleFactors[0][index] / kScaleFactors[1][index];
+    line.name = {p, c1};
+    line.idText = {p + c1 + 1, idDigits};
+    line.timeText = {p + c2 + 1, timeSize};
     return true;
   }
 
