@@ -14,24 +14,6 @@
 TRACESTAT_AVX2_BEGIN
 namespace tracestat::detail {
 
-// For each slot, the bytes of its name and the comma after it: a text
-// names the slot's event when those of its bytes equal the slot's words.
-// An empty slot compares every byte with zeros, which a text that holds a
-// comma never equals.
-inline constexpr auto kSlotMasks = [] {
-  std::array<std::array<std::uint8_t, kNameBytes>, kNameSlots.size()> masks{};
-  for (std::size_t slot = 0; slot < kNameSlots.size(); ++slot) {
-    const std::size_t compared =
-        kNameSlots[slot].event == Event::none
-            ? kNameBytes
-            : kEventNames[static_cast<std::size_t>(kNameSlots[slot].event)].size() + 1;
-    for (std::size_t i = 0; i < compared; ++i) {
-      masks[slot][i] = 0xFF;
-    }
-  }
-  return masks;
-}();
-
 // With BMI2 and one 16-byte test: the word to hash is cut with bzhi, and
 // the text's bytes are tested against the slot's own mask, so that no mask
 // is made for the text and no size is checked: a name of another size
@@ -42,12 +24,12 @@ inline Event eventAt<LineScan::avx2>(const char* name, std::size_t size) {
   std::memcpy(&first, name, sizeof first);
   // The same word as the portable form's: an index of 64 or more keeps every bit.
   const std::size_t slot = slotOf(_bzhi_u64(first, static_cast<unsigned>(8 * (size + 1))), kNameMultiplier);
-  const __m128i differences =
-      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(&kNameSlots[slot].words)));
-  const bool same = _mm_testz_si128(
-      differences, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlotMasks[slot].data())));
-  return same ? kNameSlots[slot].event : Event::none;
+  const NameSlot& named = kNameSlots[slot];
+  const __m128i differences = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(name)),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(&named.words)));
+  const bool same =
+      _mm_testz_si128(differences, _mm_load_si128(reinterpret_cast<const __m128i*>(&named.mask)));
+  return same ? named.event : Event::none;
 }
 
 }  // namespace tracestat::detail
