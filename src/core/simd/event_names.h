@@ -29,6 +29,12 @@ inline Event eventAt<LineScan::avx2>(const char* name, std::size_t size) {
                                             _mm_load_si128(reinterpret_cast<const __m128i*>(&named.words)));
   const bool same =
       _mm_testz_si128(differences, _mm_load_si128(reinterpret_cast<const __m128i*>(&named.mask)));
+  // A slot without an event matches only 16 zero bytes, and neither the
+  // bytes before a comma nor a name's first 16 hold a NUL: saying so spares
+  // every line's road a test.
+  if (same && named.event == Event::none) {
+    __builtin_unreachable();
+  }
   return same ? named.event : Event::none;
 }
 
