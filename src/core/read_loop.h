@@ -122,8 +122,14 @@ class ReadLoop {
       }
       // Before a line lies the newline of the one before it, or the zero
       // padding before the block: an empty line finds no carriage return.
-      const bool carriageReturn = p[static_cast<std::ptrdiff_t>(length) - 1] == '\r';
-      const std::size_t size = length - (carriageReturn ? 1 : 0);
+      // A branch, not arithmetic: a trace has carriage returns on every line
+      // or on none, and the usual line then pays one test.
+      bool carriageReturn = false;
+      std::size_t size = length;
+      if (p[static_cast<std::ptrdiff_t>(length) - 1] == '\r') [[unlikely]] {
+        carriageReturn = true;
+        --size;
+      }
       const Commas commas = windowCommas<Window>(masks.commas, size);
       const LineText line{{p, size}, commas.first, commas.second, false, false, carriageReturn};
       if (!handOutFast<Window::kScan>(sink, line)) {
