@@ -40,7 +40,6 @@ struct ElementStatsOf {
   double leaveAt(int pos, double t);
 
  public:
-
   friend bool operator==(const ElementStatsOf&, const ElementStatsOf&) = default;
 };
 

@@ -130,7 +130,12 @@ class ReadLoop {
         carriageReturn = true;
         --size;
       }
-      const Commas commas = windowCommas<Window>(masks.commas, size);
+      // A line with a comma and one without take roads of their own, so that
+      // the usual line's tests of a missing comma fold away.
+      const std::size_t first = Window::lowestBit(masks.commas);
+      const Commas commas =
+          first < size ? Commas{first, std::min(Window::lowestBit(masks.commas & (masks.commas - 1)), size)}
+                       : Commas{size, size};
       const LineText line{{p, size}, commas.first, commas.second, false, false, carriageReturn};
       if (!handOutFast<Window::kScan>(sink, line)) {
         return p;
