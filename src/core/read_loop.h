@@ -44,9 +44,12 @@ struct WindowMasks {
 // The window's first half, which holds the usual line whole.
 inline constexpr std::size_t kHalfWindow = kLineWindow / 2;
 
-// The masks of the window at p from those of its halves.
+// The masks of the window at p from those of its halves, for a first half
+// without a line end. Its second half's commas count only where the first
+// has fewer than two: a usual line has both of its own in the first half.
 inline WindowMasks joinHalves(const WindowMasks& low, const WindowMasks& high) {
-  return {low.ends | high.ends << kHalfWindow, low.commas | high.commas << kHalfWindow};
+  const bool twoCommas = (low.commas & (low.commas - 1)) != 0;
+  return {high.ends << kHalfWindow, twoCommas ? low.commas : low.commas | high.commas << kHalfWindow};
 }
 
 // The first match of c in the text of the given length, or length.

@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                   padded("ured_uni,2,1.", 64, '0') + "\n" +
                                                   padded("ured_uni,3,1", 65, ' ') + "\n" +
                                                   padded("ured_uni,4,2", 62, ' ') + "\r\nvsim,0,3\n"},
+        RoadCase{"CommasInTheWindowsSecondHalf",
+                 padded("ured_uni,", 40, '0') + "7,1.5\n" + padded("ured_uni,1", 33, ' ') + ",2.5\n" +
+                     padded("x", 33, 'y') + ",1,2\n" + padded("ured_uni,2,", 40, '0') + "3.5\nvsim,0,4\n"},
         RoadCase{"LinesOfFewerThanThreeFields",
                  "vsim\nured_uni\nured_uni,1\nured_uni,\nizred_uni,1\n,\n\nx\nusal_uni,,\nvsim,5\r\n"
                  "izsal_uni\r\nvsim,\n"},
