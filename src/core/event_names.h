@@ -133,9 +133,9 @@ constexpr std::array<NameWords, kNameBytes> kNameMasks = [] {
 }();
 
 // The event named by the size bytes at name, which hold no comma and are
-// followed by one unless size >= kNameBytes; kNameBytes bytes at name may
-// be read whatever the size. The portable form; the AVX2 form is in
-// simd/event_names.h.
+// followed by one unless size >= kNameBytes; kNameBytes bytes at name (32
+// for the AVX2 form) may be read whatever the size. The portable form; the
+// AVX2 form is in simd/event_names.h.
 template <LineScan kScan = LineScan::portable>
 inline Event eventAt(const char* name, std::size_t size) {
   // The name's own bytes and its comma; those after it are made zero, as in
