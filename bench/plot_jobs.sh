@@ -16,45 +16,16 @@
 set -euo pipefail
 export LC_ALL=C
 
-traces=20
-events=1000000
-jobs=8
-rounds=5
-
-usage() {
-  sed -n 's/^#   //p' "${BASH_SOURCE[0]}"
-}
-
-while (($#)); do
-  case $1 in
-    --traces) traces=$2; shift 2 ;;
-    --events) events=$2; shift 2 ;;
-    --jobs) jobs=$2; shift 2 ;;
-    --rounds) rounds=$2; shift 2 ;;
-    -h | --help) usage; exit 0 ;;
-    *) usage >&2; exit 2 ;;
-  esac
-done
-
 if [ ! -x /usr/bin/time ]; then
   echo "plot_jobs.sh: /usr/bin/time is missing (Debian package time)" >&2
   exit 2
 fi
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench --target tracestat-plot tracestat-gen >/dev/null
-plot=build-bench/tracestat-plot
-gen=build-bench/tracestat-gen
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-files=()
-for ((i = 1; i <= traces; i++)); do
-  "$gen" --events "$events" --seed "$i" >"$work/run$i.trace"
-  files+=("$work/run$i.trace")
-done
+traces=20
+tool_target=tracestat-plot
+# shellcheck source=bench/jobs_setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/jobs_setup.sh"
+plot=$tool
 
 "$plot" -j 1 -o "$work/one.svg" --data "$work/one.csv" "${files[@]}"
 "$plot" -j "$jobs" -o "$work/many.svg" --data "$work/many.csv" "${files[@]}"
@@ -71,10 +42,6 @@ measure() {
   /usr/bin/time -f '%M' -o "$work/time" "$plot" "$@" -o /dev/null "${files[@]}"
   end=$(date +%s.%N)
   awk -v start="$start" -v end="$end" -v kb="$(<"$work/time")" 'BEGIN { printf "%.6f %d\n", end - start, kb }'
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 one=()

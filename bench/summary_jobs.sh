@@ -14,39 +14,10 @@ set -euo pipefail
 export LC_ALL=C
 
 traces=40
-events=1000000
-jobs=8
-rounds=5
-
-usage() {
-  sed -n 's/^#   //p' "${BASH_SOURCE[0]}"
-}
-
-while (($#)); do
-  case $1 in
-    --traces) traces=$2; shift 2 ;;
-    --events) events=$2; shift 2 ;;
-    --jobs) jobs=$2; shift 2 ;;
-    --rounds) rounds=$2; shift 2 ;;
-    -h | --help) usage; exit 0 ;;
-    *) usage >&2; exit 2 ;;
-  esac
-done
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench --target tracestat-summary tracestat-gen >/dev/null
-summary=build-bench/tracestat-summary
-gen=build-bench/tracestat-gen
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-files=()
-for ((i = 1; i <= traces; i++)); do
-  "$gen" --events "$events" --seed "$i" >"$work/run$i.trace"
-  files+=("$work/run$i.trace")
-done
+tool_target=tracestat-summary
+# shellcheck source=bench/jobs_setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/jobs_setup.sh"
+summary=$tool
 
 "$summary" -j 1 --format csv "${files[@]}" >"$work/one.csv"
 "$summary" -j "$jobs" --format csv "${files[@]}" >"$work/many.csv"
@@ -58,10 +29,6 @@ seconds() {
   "$summary" "$@" "${files[@]}" >/dev/null
   end=$(date +%s.%N)
   awk -v start="$start" -v end="$end" 'BEGIN { printf "%.6f\n", end - start }'
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 one=()

@@ -35,6 +35,11 @@ struct ElementStatsOf {
   // The run ends at time endAt: closes area up to it.
   void close(double endAt);
 
+ private:
+  // The entity at pos in the list goes out at time t; returns its stay.
+  double leaveAt(int pos, double t);
+
+ public:
   friend bool operator==(const ElementStatsOf&, const ElementStatsOf&) = default;
 };
 
@@ -77,10 +82,20 @@ inline void ElementStatsOf<List>::enter(EntityId id, double t) {
 
 template <class List>
 inline std::optional<double> ElementStatsOf<List>::leave(EntityId id, double t) {
+  // The usual leave, of the oldest, on a road of its own, built for its
+  // place: its removal moves nothing and tests no place.
+  if (list.count > 0 && list.idAt(0) == id) {
+    return leaveAt(0, t);
+  }
   const int pos = list.find(id);
   if (pos == list.count) {
     return std::nullopt;
   }
+  return leaveAt(pos, t);
+}
+
+template <class List>
+[[gnu::always_inline]] inline double ElementStatsOf<List>::leaveAt(int pos, double t) {
   const double stay = t - list.timeAt(pos);
   totalTime += stay;
   area += (t - lastChange) * static_cast<double>(content);

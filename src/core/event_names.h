@@ -59,8 +59,12 @@ constexpr NameWords nameWords(std::string_view text) {
 // The names are told apart by a hash of their first eight bytes into one of
 // 16 slots, with one comparison to confirm: no branch depends on which
 // event a line has.
-struct alignas(32) NameSlot {  // a power of two apart: a slot's place is a shift
+struct alignas(64) NameSlot {  // a power of two apart: a slot's place is a shift
   NameWords words;             // all zero: no event hashes here
+  // The bytes of words that a text must match: the name's and its comma's;
+  // all of them in a slot without an event, which a text that holds a comma
+  // never matches. In the slot, so that one address serves the whole test.
+  NameWords mask;
   Event event = Event::none;
 };
 
@@ -105,10 +109,15 @@ constexpr std::uint64_t kNameMultiplier = [] {
 }();
 
 constexpr std::array<NameSlot, std::size_t{1} << kSlotBits> kNameSlots = [] {
+  constexpr std::string_view kAllBytes = "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff";
   std::array<NameSlot, std::size_t{1} << kSlotBits> slots{};
+  for (NameSlot& slot : slots) {
+    slot.mask = nameWords(kAllBytes);
+  }
   for (std::size_t i = 0; i < kEventNames.size(); ++i) {
     const NameWords words = withComma(kEventNames[i]);
-    slots[slotOf(words.low, kNameMultiplier)] = {words, static_cast<Event>(i)};
+    slots[slotOf(words.low, kNameMultiplier)] = {
+        words, nameWords(kAllBytes.substr(0, kEventNames[i].size() + 1)), static_cast<Event>(i)};
   }
   return slots;
 }();
@@ -124,9 +133,9 @@ constexpr std::array<NameWords, kNameBytes> kNameMasks = [] {
 }();
 
 // The event named by the size bytes at name, which hold no comma and are
-// followed by one unless size >= kNameBytes; kNameBytes bytes at name may
-// be read whatever the size. The portable form; the AVX2 form is in
-// simd/event_names.h.
+// followed by one unless size >= kNameBytes; kNameBytes bytes at name (32
+// for the AVX2 form) may be read whatever the size. The portable form; the
+// AVX2 form is in simd/event_names.h.
 template <LineScan kScan = LineScan::portable>
 inline Event eventAt(const char* name, std::size_t size) {
   // The name's own bytes and its comma; those after it are made zero, as in

@@ -44,9 +44,12 @@ struct WindowMasks {
 // The window's first half, which holds the usual line whole.
 inline constexpr std::size_t kHalfWindow = kLineWindow / 2;
 
-// The masks of the window at p from those of its halves.
+// The masks of the window at p from those of its halves, for a first half
+// without a line end. Its second half's commas count only where the first
+// has fewer than two: a usual line has both of its own in the first half.
 inline WindowMasks joinHalves(const WindowMasks& low, const WindowMasks& high) {
-  return {low.ends | high.ends << kHalfWindow, low.commas | high.commas << kHalfWindow};
+  const bool twoCommas = (low.commas & (low.commas - 1)) != 0;
+  return {high.ends << kHalfWindow, twoCommas ? low.commas : low.commas | high.commas << kHalfWindow};
 }
 
 // The first match of c in the text of the given length, or length.
@@ -122,9 +125,20 @@ class ReadLoop {
       }
       // Before a line lies the newline of the one before it, or the zero
       // padding before the block: an empty line finds no carriage return.
-      const bool carriageReturn = p[static_cast<std::ptrdiff_t>(length) - 1] == '\r';
-      const std::size_t size = length - (carriageReturn ? 1 : 0);
-      const Commas commas = windowCommas<Window>(masks.commas, size);
+      // A branch, not arithmetic: a trace has carriage returns on every line
+      // or on none, and the usual line then pays one test.
+      bool carriageReturn = false;
+      std::size_t size = length;
+      if (p[static_cast<std::ptrdiff_t>(length) - 1] == '\r') [[unlikely]] {
+        carriageReturn = true;
+        --size;
+      }
+      // A line with a comma and one without take roads of their own, so that
+      // the usual line's tests of a missing comma fold away.
+      const std::size_t first = Window::lowestBit(masks.commas);
+      const Commas commas =
+          first < size ? Commas{first, std::min(Window::lowestBit(masks.commas & (masks.commas - 1)), size)}
+                       : Commas{size, size};
       const LineText line{{p, size}, commas.first, commas.second, false, false, carriageReturn};
       if (!handOutFast<Window::kScan>(sink, line)) {
         return p;

@@ -13,6 +13,17 @@ namespace {
 struct ApplyToRun {
   RunState& state;
 
+  // Its own sink, so that the loop reaches the state through one pointer,
+  // not through an EventSink's too.
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    return EventSink<ApplyToRun>{*this}.fast(text, scan);
+  }
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    EventSink<ApplyToRun>{*this}(text, scan);
+  }
+
   [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText&) const {
     return event == Event::none || applyEventIfRoom(state, event, fields.id, fields.time);
   }
@@ -25,8 +36,8 @@ struct ApplyToRun {
 
 ReadStatus readTrace(int fd, RunState& state, LineScan scan, LineRoad road) {
   ApplyToRun run{state};
-  return road == LineRoad::fast ? readLines(fd, EventSink<ApplyToRun>{run}, scan)
-                                : readLines(fd, GeneralRoadOnly<EventSink<ApplyToRun>>{{run}}, scan);
+  return road == LineRoad::fast ? readLines(fd, run, scan)
+                                : readLines(fd, GeneralRoadOnly<ApplyToRun&>{run}, scan);
 }
 
 }  // namespace tracestat

@@ -36,28 +36,47 @@ struct Line {
   }
 };
 
-// The lines readLines hands out, read with every scan the processor has;
-// the scans must agree, and the comma positions must be those of the text.
+// A sink that records every line, taking the lines of the fast road there
+// when Fast is set, so that the texts and commas of both roads are checked.
+template <bool kFast>
+struct RecordingSink {
+  std::vector<Line>& lines;
+
+  void operator()(const LineText& line) { record(line); }
+  bool fast(const LineText& line) requires kFast {
+    record(line);
+    return true;
+  }
+
+  void record(const LineText& line) {
+    const std::size_t comma1 = std::min(line.text.find(','), line.text.size());
+    const std::size_t comma2 =
+        comma1 == line.text.size() ? comma1 : std::min(line.text.find(',', comma1 + 1), line.text.size());
+    EXPECT_EQ(line.comma1, comma1) << line.text;
+    EXPECT_EQ(line.comma2, comma2) << line.text;
+    lines.push_back({std::string(line.text), line.cut, line.nul, line.carriageReturn});
+  }
+};
+
+// The lines readLines hands out, read with every scan the processor has, by
+// a sink with a fast road and by one without; all must agree, and the comma
+// positions must be those of the text.
 std::vector<Line> linesOf(const std::string& bytes) {
-  std::vector<std::vector<Line>> byScan;
+  std::vector<std::vector<Line>> readings;
   for (const LineScan scan : testing_support::availableLineScans()) {
     const testing_support::MemoryInput in(bytes);
     std::vector<Line> lines;
-    const auto collect = [&lines](const LineText& line) {
-      const std::size_t comma1 = std::min(line.text.find(','), line.text.size());
-      const std::size_t comma2 =
-          comma1 == line.text.size() ? comma1 : std::min(line.text.find(',', comma1 + 1), line.text.size());
-      EXPECT_EQ(line.comma1, comma1) << line.text;
-      EXPECT_EQ(line.comma2, comma2) << line.text;
-      lines.push_back({std::string(line.text), line.cut, line.nul, line.carriageReturn});
-    };
-    EXPECT_EQ(readLines(in.fd(), collect, scan), ReadStatus::endOfInput);
-    byScan.push_back(lines);
+    EXPECT_EQ(readLines(in.fd(), RecordingSink<false>{lines}, scan), ReadStatus::endOfInput);
+    readings.push_back(lines);
+    lines.clear();
+    in.rewind();
+    EXPECT_EQ(readLines(in.fd(), RecordingSink<true>{lines}, scan), ReadStatus::endOfInput);
+    readings.push_back(lines);
   }
-  for (const std::vector<Line>& lines : byScan) {
-    EXPECT_EQ(lines, byScan.front());
+  for (const std::vector<Line>& lines : readings) {
+    EXPECT_EQ(lines, readings.front());
   }
-  return byScan.front();
+  return readings.front();
 }
 
 struct LinesCase {
@@ -96,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"\x1a\x2a\x3a\x8a\xfa|\x10\x20\x30\x80\xf0"}}},
                     LinesCase{
                         "CommasAndNoCommas", "a,b,c,d\n,\n,,\nab\n", {{"a,b,c,d"}, {","}, {",,"}, {"ab"}}},
+                    LinesCase{"CommasAcrossTheWindowsHalves",
+                              "a," + std::string(40, 'b') + ",c\n" + std::string(33, 'x') + ",a,b\na,b," +
+                                  std::string(40, 'c') + ",d\n" + std::string(31, 'e') + ",,f\n",
+                              {{"a," + std::string(40, 'b') + ",c"},
+                               {std::string(33, 'x') + ",a,b"},
+                               {"a,b," + std::string(40, 'c') + ",d"},
+                               {std::string(31, 'e') + ",,f"}}},
                     LinesCase{"CommaAfterTheTextIsNotCounted", "ab\0,c\n"s, {{"ab", false, true}}},
                     LinesCase{"CommasOfALineBeyondTheWindow",
                               std::string(70, 'a') + "," + std::string(70, 'b') + ",c\n",

@@ -140,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                   padded("ured_uni,2,1.", 64, '0') + "\n" +
                                                   padded("ured_uni,3,1", 65, ' ') + "\n" +
                                                   padded("ured_uni,4,2", 62, ' ') + "\r\nvsim,0,3\n"},
+        RoadCase{"CommasInTheWindowsSecondHalf",
+                 padded("ured_uni,", 40, '0') + "7,1.5\n" + padded("ured_uni,1", 33, ' ') + ",2.5\n" +
+                     padded("x", 33, 'y') + ",1,2\n" + padded("ured_uni,2,", 40, '0') + "3.5\nvsim,0,4\n"},
+        RoadCase{"LinesOfFewerThanThreeFields",
+                 "vsim\nured_uni\nured_uni,1\nured_uni,\nizred_uni,1\n,\n\nx\nusal_uni,,\nvsim,5\r\n"
+                 "izsal_uni\r\nvsim,\n"},
+        RoadCase{"LeavesOfTheOldestAndOfOthers",
+                 "ured_uni,1,1\nured_uni,2,2\nured_uni,3,3\nizred_uni,2,4\nizred_uni,1,5\nizred_uni,4,6\n"
+                 "izred_uni,1,7\nured_uni,5,7\nizred_uni,3,7\nizred_uni,5,7\nizred_uni,5,8\nvsim,0,9\n"},
         RoadCase{"NulsAndCarriageReturns", "ured_uni,1,1\0x\nizred_uni,1,2\r\r\nvsim,0\r,3\n\r\n"s},
         RoadCase{"AFullListAndLinesAfterIt",
                  fullList() + "izsal_pak,3,30\nusal_pak,21,31\nizsal_pak,1,32\nvsim,0,40\n"},
