@@ -113,47 +113,68 @@ inline constexpr auto kScaleFactors = [] {
   return scales;
 }();
 
-// For the identifier's digits, the characters before a time's last 16
-// and the place of a point among those, the byte shuffle of the low half in
-// longTimeInOneRegister: the identifier right-aligned in bytes 0 to 7,
-// the digits of the time's first characters right-aligned in bytes 8 to 15,
-// zeros elsewhere. Indexed by the identifier's digits, the first
-// characters' count and the point's place less 12, 4 for none.
-inline constexpr auto kHeadShuffles = [] {
-  std::array<std::array<std::array<std::array<std::uint8_t, 16>, 5>, 5>, 9> shuffles{};
-  for (std::size_t idDigits = 1; idDigits <= 8; ++idDigits) {
+// The tables of longTimeInOneRegister, in one object that one address
+// reaches. They are indexed by the place of the time's point in the 32 bytes
+// that end the line (31 for none) and by the count of the time's characters
+// before its last 16, 1 to 4, the head.
+struct LongTimeTables {
+  // The byte shuffle of the 32 bytes: in the low half the 8 that end at the
+  // comma before the time, the identifier's right-aligned, then the head's
+  // digits right-aligned, its point dropped; in the high half the time's last
+  // 16 with theirs dropped, moving what precedes it one byte on. Any other
+  // byte is kept: a point elsewhere, or one at the end where none is looked
+  // for, fails the digit check. A head of 4 and no point, 20 digits, more
+  // than the significand holds, keeps the comma, which fails it too.
+  std::array<std::array<std::array<std::uint8_t, 32>, 4>, 32> shuffles;
+  // 32 bytes of zeros, then 32 of ones: the 32 at n have ones in their last n.
+  std::array<std::uint8_t, 64> lastBytes;
+  // 10 to the power of the digits after the head's, 15 with a point among
+  // them and 16 without.
+  std::array<std::uint64_t, 32> headScales;
+  // The conversion's scales for the digits after the point: for a point at
+  // 31 - k, those of k; zeros for places before the last 20.
+  FractionScaleTable<32> fractions;
+};
+
+inline constexpr LongTimeTables kLongTime = [] {
+  LongTimeTables tables{};
+  for (std::size_t point = 0; point < 32; ++point) {
+    const bool tailPoint = point >= 16 && point < 31;
     for (std::size_t headSize = 1; headSize <= 4; ++headSize) {
-      for (std::size_t point = 0; point <= 4; ++point) {
-        auto& shuffle = shuffles[idDigits][headSize][point];
-        shuffle.fill(0x80);  // zero
-        // The identifier ends at the comma before the time's first characters.
-        const std::size_t idStart = 16 - headSize - 1 - idDigits;
-        for (std::size_t k = 0; k < idDigits; ++k) {
-          shuffle[8 - idDigits + k] = static_cast<std::uint8_t>(idStart + k);
-        }
-        std::size_t to = 15;
-        for (std::size_t from = 15; from >= 16 - headSize; --from) {
-          if (point == 4 || from != 12 + point) {
-            shuffle[to--] = static_cast<std::uint8_t>(from);
-          }
+      auto& shuffle = tables.shuffles[point][headSize - 1];
+      shuffle.fill(0x80);  // zero
+      const std::size_t head = 16 - headSize;
+      for (std::size_t i = 0; i < 8; ++i) {
+        shuffle[i] = static_cast<std::uint8_t>(head - 9 + i);
+      }
+      std::size_t to = 15;
+      for (std::size_t from = 16; from-- > head;) {
+        if (from != point) {
+          shuffle[to--] = static_cast<std::uint8_t>(from);
         }
       }
+      if (headSize == 4 && point == 31) {
+        shuffle[8] = static_cast<std::uint8_t>(head - 1);
+      }
+      for (std::size_t i = 0; i < 16; ++i) {
+        shuffle[16 + i] = !tailPoint || i > point - 16 ? static_cast<std::uint8_t>(i)
+                          : i == 0                     ? std::uint8_t{0x80}
+                                                       : static_cast<std::uint8_t>(i - 1);
+      }
+    }
+    tables.headScales[point] = kPowersOfTen[tailPoint ? 15 : 16];
+    const std::size_t fractionDigits = 31 - point;
+    if (fractionDigits <= kMaxFractionDigits) {
+      tables.fractions.highs[point] = kFractionScaleTable.highs[fractionDigits];
+      tables.fractions.lows[point] = kFractionScaleTable.lows[fractionDigits];
+      tables.fractions.powers[point] = kFractionScaleTable.powers[fractionDigits];
+      tables.fractions.mayBeHalfway[point] = kFractionScaleTable.mayBeHalfway[fractionDigits];
     }
   }
-  return shuffles;
-}();
-
-// For each count of a time's first characters, 0 to 4, the bytes of a time
-// in the 32 that end it: those first characters at the end of the low half
-// and the whole high half.
-inline constexpr auto kLongTimeFields = [] {
-  std::array<std::array<std::uint8_t, 32>, 5> fields{};
-  for (std::size_t headSize = 0; headSize <= 4; ++headSize) {
-    for (std::size_t i = 16 - headSize; i < 32; ++i) {
-      fields[headSize][i] = 0xFF;
-    }
+  for (std::size_t i = 32; i < 64; ++i) {
+    tables.lastBytes[i] = 0xFF;
   }
-  return fields;
+  return tables;
 }();
 
 template <>
@@ -286,12 +307,13 @@ struct RegisterReadings<LineScan::avx2> {
   // The usual line whose time has 17 to 20 characters, as shortest
   // round-trip writers give them (0.35300000032875684), with an identifier of
   // 1 to 8 digits, in one 256-bit register: the 32 bytes that end the line
-  // hold the identifier, the comma and the time's first characters in the low
-  // half and its last 16 in the high half. Each half's shuffle drops its
-  // point (at most one in all) and the low half's also parts the identifier
-  // from the time's first digits. Converted with the Eisel-Lemire method at
-  // once, since long significands rarely have an exact double. Returns false,
-  // leaving line as it was, for any other shape.
+  // hold the identifier, the comma and the head (the time's characters
+  // before its last 16) in the low half and the time's last 16 in the high
+  // half. Everything before the identifier made zero, the shuffle of
+  // kLongTime for the point's place and the head's size lays out the
+  // identifier's digits and the significand's; converted with the
+  // Eisel-Lemire method at once, since long significands rarely have an
+  // exact double. Returns false, leaving line as it was, for any other shape.
   static bool longTimeInOneRegister(const char* p, std::size_t size, std::size_t c1, std::size_t c2,
                                     TraceLine& line) noexcept {
     const std::size_t idDigits = c2 - c1 - 1;
@@ -301,42 +323,35 @@ struct RegisterReadings<LineScan::avx2> {
       return false;
     }
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 32));
-    const auto points = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_cmpeq_epi8(bytes, repeated(kByteConstants.points)),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLongTimeFields[headSize].data())))));
-    // A time of 20 digits and no point has more than the significand holds.
-    if ((points & (points - 1)) != 0 || (points == 0 && headSize == 4)) {
-      return false;
-    }
-    // The first characters' point lies in bytes 12 to 15; 16 is none.
-    const auto headPoint = static_cast<std::size_t>(std::countr_zero((points & 0xFFFF) | 0x10000));
-    const auto tailPoint = static_cast<std::size_t>(std::countr_zero((points >> 16) | 0x10000));
-    const __m256i shuffle = _mm256_set_m128i(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDropPoint[tailPoint].data() + 16)),
-        _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(kHeadShuffles[idDigits][headSize][headPoint - 12].data())));
-    const __m256i values =
-        _mm256_shuffle_epi8(_mm256_sub_epi8(bytes, repeated(kByteConstants.zeros)), shuffle);
+    // The identifier, the comma and the time.
+    const __m256i fields =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLongTime.lastBytes.data() + size - c1 - 1));
+    // Only the first point is looked for: any other is kept by the shuffle.
+    // The place of none is that of a point at the end, which the shuffle
+    // keeps too.
+    const auto point = static_cast<std::size_t>(
+        std::countr_zero(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+                             _mm256_cmpeq_epi8(bytes, repeated(kByteConstants.points)), fields))) |
+                         0x80000000U));
+    const __m256i values = _mm256_shuffle_epi8(
+        _mm256_and_si256(_mm256_sub_epi8(bytes, repeated(kByteConstants.zeros)), fields),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLongTime.shuffles[point][headSize - 1].data())));
     if (!allDigitValues(values)) {
       return false;
     }
     const __m256i eights = combineEights(values);
-    // The low half's two eights are the identifier and the time's first
-    // digits; the high half's make its last ones.
+    // The low half's two eights are the identifier and the head's digits;
+    // the high half's make the time's last ones.
     const auto idAndHead = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights)));
     const __m128i tailEights = _mm256_extracti128_si256(eights, 1);
     const __m128i tailNumber =
         _mm_add_epi64(_mm_mul_epu32(tailEights, _mm_load_si128(reinterpret_cast<const __m128i*>(
                                                     kByteConstants.hundredMillions.data()))),
                       _mm_srli_epi64(tailEights, 32));
-    const auto tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(tailNumber));
-    const std::size_t tailDigits = tailPoint == 16 ? 16 : 15;
-    const std::uint64_t significand = (idAndHead >> 32) * kPowersOfTen[tailDigits] + tail;
-    // The digits after the point are the register's bytes after it; a time
-    // without one is taken as ending in it.
-    const auto fractionDigits = static_cast<std::size_t>(31 - std::countr_zero(points | 0x80000000));
+    const std::uint64_t significand = (idAndHead >> 32) * kLongTime.headScales[point] +
+                                      static_cast<std::uint64_t>(_mm_cvtsi128_si64(tailNumber));
     line.id = static_cast<EntityId>(idAndHead & 0xFFFFFFFF);
-    line.time = fractionValue(significand, fractionDigits);
+    line.time = fractionValueAt(significand, kLongTime.fractions, point);
     line.name = {p, c1};
     line.idText = {p + c1 + 1, idDigits};
     line.timeText = {p + c2 + 1, size - c2 - 1};
