@@ -204,10 +204,8 @@ struct RegisterReadings<LineScan::avx2> {
         _mm_cmpeq_epi8(timeBytes,
                        _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
         timeField)));
-    if ((points & (points - 1)) != 0) {
-      return false;
-    }
-    // 16 for no point.
+    // The first point, 16 for none; the shuffle keeps any other, which fails
+    // the digit check.
     const auto point = static_cast<std::size_t>(std::countr_zero(points | 0x10000));
     // Each field's bytes less '0', the point's among them, and zeros before
     // them; the shuffle then drops the point, moving what precedes it one on.
@@ -267,11 +265,9 @@ struct RegisterReadings<LineScan::avx2> {
         _mm_cmpeq_epi8(timeBytes,
                        _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
         timeField)));
-    if ((points & (points - 1)) != 0) {
-      return false;
-    }
     // The mantissa's digits after the point are the bytes up to the 12th
-    // after it; kScaledNoPoint, 11, for none.
+    // after it; kScaledNoPoint, 11, for none. The shuffle keeps any other
+    // point, which fails the digit check.
     const auto point = static_cast<std::size_t>(std::countr_zero(points | (1U << kScaledNoPoint)));
     const __m256i fields = _mm256_and_si256(
         _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
