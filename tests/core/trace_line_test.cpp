@@ -182,17 +182,22 @@ TEST_P(ReadUsualLineTest, TimesAroundTheLongSizesAreReadAsTheSplitReadsThem) {
   }
 }
 
-// Long times whose shape the long reading's shuffle must fail rather than
-// read: a second point in the head, the tail or across them, a point that
-// ends the time, a point in the identifier, 20 digits and no point; and those
-// around them that it takes. Each is read as the general split reads it,
-// whatever the bytes around the text.
-TEST_P(ReadUsualLineTest, LongTimesAtTheEdgesAreReadAsTheSplitReadsThem) {
+// Times whose shape the readings' shuffles must fail rather than read: a
+// second point in a short time, and in a long one in the head, the tail or
+// across them, a point that ends a long time, a point in the identifier, 20
+// digits and no point; and those around them that they take. Each is read
+// as the general split reads it, whatever the bytes around the text.
+TEST_P(ReadUsualLineTest, PointsAtTheEdgesAreReadAsTheSplitReadsThem) {
   struct Case {
     std::string_view text;
     bool usual;
   };
   const Case cases[] = {
+      {"izred_pak,7,1.2.3", false},
+      {"izred_pak,7,..5", false},
+      {"izred_pak,7,1234567890123.5.", false},
+      {"izred_pak,7,.234567890123456.", false},
+      {"izred_pak,1.2,3.5", false},
       {"izred_pak,7,0.35300000032875684", true},
       {"izred_pak,7,.35300000032875684", true},           // a point first
       {"izred_pak,7,1234567890123456.", true},            // a point last
