@@ -177,6 +177,39 @@ inline constexpr LongTimeTables kLongTime = [] {
   return tables;
 }();
 
+// The steps of the readings of short fields in one register: the 16 bytes
+// that end the identifier in the low half and the 16 that end the time in
+// the high half, less '0', everything before the fields made zero, then the
+// entry of shuffles for the place of the time's first point (noPoint for
+// none) and, when all bytes are then digits' values, their eights as
+// combineEights gives them. The shuffle keeps any other point, which fails
+// the digit check. Returns false when the check fails; point is set either
+// way.
+template <std::size_t kEntries>
+[[gnu::always_inline]] inline bool shortFieldsInOneRegister(
+    const char* p, std::size_t size, std::size_t c2, std::size_t idDigits, std::size_t timeSize,
+    const std::array<std::array<std::uint8_t, 32>, kEntries>& shuffles, std::uint32_t noPoint,
+    std::size_t& point, __m256i& eights) noexcept {
+  const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
+  const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
+  const __m128i timeField = lastBytes(timeSize);
+  const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpeq_epi8(timeBytes,
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
+      timeField)));
+  point = static_cast<std::size_t>(std::countr_zero(points | noPoint));
+  const __m256i fields =
+      _mm256_and_si256(_mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
+                       _mm256_set_m128i(timeField, lastBytes(idDigits)));
+  const __m256i values = _mm256_shuffle_epi8(
+      fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[point].data())));
+  if (!allDigitValues(values)) {
+    return false;
+  }
+  eights = combineEights(values);
+  return true;
+}
+
 template <>
 struct RegisterReadings<LineScan::avx2> {
   static constexpr bool kAny = true;
@@ -192,32 +225,17 @@ struct RegisterReadings<LineScan::avx2> {
                             TraceLine& line) noexcept {
     const std::size_t idDigits = c2 - c1 - 1;
     const std::size_t timeSize = size - c2 - 1;
-    const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
     // Sizes of 0 wrap around to the largest. A time of one character, which
     // might be a point alone, is left to the scalar reading.
     if (idDigits - 1 >= 9 || timeSize - 2 >= 15) {
       return false;
     }
-    const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 + 1 + timeSize - 16));
-    const __m128i timeField = lastBytes(timeSize);
-    const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(timeBytes,
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
-        timeField)));
-    // The first point, 16 for none; the shuffle keeps any other, which fails
-    // the digit check.
-    const auto point = static_cast<std::size_t>(std::countr_zero(points | 0x10000));
-    // Each field's bytes less '0', the point's among them, and zeros before
-    // them; the shuffle then drops the point, moving what precedes it one on.
-    const __m256i fields = _mm256_and_si256(
-        _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
-        _mm256_set_m128i(timeField, lastBytes(idDigits)));
-    const __m256i values = _mm256_shuffle_epi8(
-        fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDropPoint[point].data())));
-    if (!allDigitValues(values)) {
+    // The shuffle drops the point, 16 for none, moving what precedes it one on.
+    std::size_t point = 0;
+    __m256i eights;
+    if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kDropPoint, 0x10000, point, eights)) {
       return false;
     }
-    const __m256i eights = combineEights(values);
     // Each half's sixteen digits: its first eight, in the low 32 bits of its
     // low 64, times 10^8 plus its last eight, in the high 32.
     const __m256i numbers = _mm256_add_epi64(
@@ -249,7 +267,6 @@ struct RegisterReadings<LineScan::avx2> {
                                   TraceLine& line) noexcept {
     const std::size_t idDigits = c2 - c1 - 1;
     const std::size_t timeSize = size - c2 - 1;
-    const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
     // A text shorter than the exponent looks into the padding before it, as
     // the caller's test does, through a signed index. Sizes of 0 wrap around
     // to the largest; a mantissa has 2 to 12 characters, a time of one digit
@@ -259,25 +276,14 @@ struct RegisterReadings<LineScan::avx2> {
     if (((sign - unsigned{'+'}) & ~2U) != 0 || idDigits - 1 >= 8 || timeSize - 6 >= 11) {
       return false;
     }
-    const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
-    const __m128i timeField = lastBytes(timeSize);
-    const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(timeBytes,
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
-        timeField)));
     // The mantissa's digits after the point are the bytes up to the 12th
-    // after it; kScaledNoPoint, 11, for none. The shuffle keeps any other
-    // point, which fails the digit check.
-    const auto point = static_cast<std::size_t>(std::countr_zero(points | (1U << kScaledNoPoint)));
-    const __m256i fields = _mm256_and_si256(
-        _mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
-        _mm256_set_m128i(timeField, lastBytes(idDigits)));
-    const __m256i values = _mm256_shuffle_epi8(
-        fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kScaledDropPoint[point].data())));
-    if (!allDigitValues(values)) {
+    // after it; kScaledNoPoint, 11, for none.
+    std::size_t point = 0;
+    __m256i eights;
+    if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kScaledDropPoint, 1U << kScaledNoPoint,
+                                  point, eights)) {
       return false;
     }
-    const __m256i eights = combineEights(values);
     const auto exponentAndMantissa =
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(eights, 1)));
     const auto magnitude = static_cast<int>(exponentAndMantissa & 0xFFFFFFFF);
