@@ -18,69 +18,55 @@
 TRACESTAT_AVX2_BEGIN
 namespace tracestat::detail {
 
-// For each place of a point in the 16 bytes that end a time, the byte
-// shuffle of the one-register reading: the low half, the identifier's,
-// keeps every byte; the high half drops the point, moving what precedes it
-// one byte on. Entry 16, for a time without a point, keeps every byte.
-inline constexpr std::array<std::array<std::uint8_t, 32>, 17> kDropPoint = [] {
-  std::array<std::array<std::uint8_t, 32>, 17> shuffles{};
-  for (std::size_t point = 0; point <= 16; ++point) {
-    for (std::size_t i = 0; i < 16; ++i) {
-      shuffles[point][i] = static_cast<std::uint8_t>(i);
-      shuffles[point][16 + i] = point == 16 || i > point ? static_cast<std::uint8_t>(i)
-                                : i == 0                 ? std::uint8_t{0x80}  // zero
-                                                         : static_cast<std::uint8_t>(i - 1);
-    }
-  }
-  return shuffles;
-}();
-
-// For each place of a point as in kDropPoint, the fraction digits after it.
-inline constexpr std::array<std::uint8_t, 17> kPointFractionDigits = [] {
-  std::array<std::uint8_t, 17> digits{};
-  for (std::size_t point = 0; point < 16; ++point) {
-    digits[point] = static_cast<std::uint8_t>(15 - point);
-  }
-  return digits;
-}();
-
-// Ten to the power of those, the divisor of a time without an exponent.
-inline constexpr std::array<double, 17> kPointDivisors = [] {
-  std::array<double, 17> divisors{};
-  for (std::size_t point = 0; point < divisors.size(); ++point) {
-    divisors[point] = kExactPowersOfTen[kPointFractionDigits[point]];
-  }
-  return divisors;
-}();
-
-// 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
-inline constexpr std::array<std::uint8_t, 32> kLastBytes = [] {
-  std::array<std::uint8_t, 32> bytes{};
-  for (std::size_t i = 16; i < 32; ++i) {
-    bytes[i] = 0xFF;
-  }
-  return bytes;
-}();
-
-// The 16 bytes of which the last count are ones; count <= 16.
-[[gnu::always_inline]] inline __m128i lastBytes(std::size_t count) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + count));
-}
-
-// For each place of a point among the first 12 of the 16 bytes that end a
-// time with an exponent of a sign and two digits (1.5e+06), the byte shuffle
-// of scaledInOneRegister: the low half, the identifier's, keeps every byte;
-// the high half puts the exponent's digits in bytes 6 and 7 and the
-// mantissa's, the point dropped, right-aligned in bytes 8 to 15, and any
-// further ones in bytes 5 down to 2, where they make the exponent too large
-// to take. Entry 11 is for a mantissa without a point: one that ends in its
-// point keeps it, which fails the digit check, as does a point among the
-// exponent's digits, which the search for the point passes over.
 inline constexpr std::size_t kScaledNoPoint = 11;
-inline constexpr std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> kScaledDropPoint = [] {
-  std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> shuffles{};
+
+// The tables of the readings of short fields in one register, in one object
+// that one address reaches.
+struct ShortFieldTables {
+  // 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
+  std::array<std::uint8_t, 32> lastBytes;
+  // For each place of a point in the 16 bytes that end a time, the byte
+  // shuffle of inOneRegister: the low half, the identifier's, keeps every
+  // byte; the high half drops the point, moving what precedes it one byte
+  // on. Entries 16 to 32, for a time without a point, keep every byte.
+  std::array<std::array<std::uint8_t, 32>, 33> dropPoint;
+  // Ten to the power of the fraction digits after each place of a point: the
+  // divisor of a time without an exponent.
+  std::array<double, 33> pointDivisors;
+  // For each place of a point among the first 12 of the 16 bytes that end a
+  // time with an exponent of a sign and two digits (1.5e+06), the byte
+  // shuffle of scaledInOneRegister: the low half, the identifier's, keeps
+  // every byte; the high half puts the exponent's digits in bytes 6 and 7
+  // and the mantissa's, the point dropped, right-aligned in bytes 8 to 15,
+  // and any further ones in bytes 5 down to 2, where they make the exponent
+  // too large to take. Entry 11 is for a mantissa without a point: one that
+  // ends in its point keeps it, which fails the digit check, as does a point
+  // among the exponent's digits, which the search for the point passes over.
+  std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> scaledDropPoint;
+  // For each power of ten k from -22 to 22, a factor and a divisor whose
+  // product and quotient with a significand below 2^53 round once, to the
+  // correctly rounded value of significand * 10^k: 10^k and 1 for k >= 0, 1
+  // and 10^-k below.
+  std::array<double, 2 * kMaxExactPower + 1> scaleFactors;
+  std::array<double, 2 * kMaxExactPower + 1> scaleDivisors;
+};
+
+inline constexpr ShortFieldTables kShortFields = [] {
+  ShortFieldTables tables{};
+  for (std::size_t i = 16; i < 32; ++i) {
+    tables.lastBytes[i] = 0xFF;
+  }
+  for (std::size_t point = 0; point <= 32; ++point) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      tables.dropPoint[point][i] = static_cast<std::uint8_t>(i);
+      tables.dropPoint[point][16 + i] = point >= 16 || i > point ? static_cast<std::uint8_t>(i)
+                                        : i == 0                 ? std::uint8_t{0x80}  // zero
+                                                                 : static_cast<std::uint8_t>(i - 1);
+    }
+    tables.pointDivisors[point] = kExactPowersOfTen[point < 16 ? 15 - point : 0];
+  }
   for (std::size_t point = 0; point <= kScaledNoPoint; ++point) {
-    auto& shuffle = shuffles[point];
+    auto& shuffle = tables.scaledDropPoint[point];
     for (std::size_t i = 0; i < 16; ++i) {
       shuffle[i] = static_cast<std::uint8_t>(i);
       shuffle[16 + i] = 0x80;  // zero
@@ -96,22 +82,18 @@ inline constexpr std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> kS
       ++fromEnd;
     }
   }
-  return shuffles;
-}();
-
-// For each power of ten k from -22 to 22, a factor and a divisor whose
-// product and quotient with a significand below 2^53 round once, to the
-// correctly rounded value of significand * 10^k: 10^k and 1 for k >= 0, 1
-// and 10^-k below.
-inline constexpr auto kScaleFactors = [] {
-  std::array<std::array<double, 2 * kMaxExactPower + 1>, 2> scales{};
   for (int k = -kMaxExactPower; k <= kMaxExactPower; ++k) {
     const auto index = static_cast<std::size_t>(k + kMaxExactPower);
-    scales[0][index] = k >= 0 ? kExactPowersOfTen[static_cast<std::size_t>(k)] : 1.0;
-    scales[1][index] = k >= 0 ? 1.0 : kExactPowersOfTen[static_cast<std::size_t>(-k)];
+    tables.scaleFactors[index] = k >= 0 ? kExactPowersOfTen[static_cast<std::size_t>(k)] : 1.0;
+    tables.scaleDivisors[index] = k >= 0 ? 1.0 : kExactPowersOfTen[static_cast<std::size_t>(-k)];
   }
-  return scales;
+  return tables;
 }();
+
+// The 16 bytes of which the last count are ones; count <= 16.
+[[gnu::always_inline]] inline __m128i lastBytes(std::size_t count) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShortFields.lastBytes.data() + count));
+}
 
 // The tables of longTimeInOneRegister, in one object that one address
 // reaches. They are indexed by the place of the time's point in the 32 bytes
@@ -180,11 +162,10 @@ inline constexpr LongTimeTables kLongTime = [] {
 // The steps of the readings of short fields in one register: the 16 bytes
 // that end the identifier in the low half and the 16 that end the time in
 // the high half, less '0', everything before the fields made zero, then the
-// entry of shuffles for the place of the time's first point (noPoint for
-// none) and, when all bytes are then digits' values, their eights as
-// combineEights gives them. The shuffle keeps any other point, which fails
-// the digit check. Returns false when the check fails; point is set either
-// way.
+// entry of shuffles for the place of the time's first point (for none, that
+// of noPoint's lowest bit, or 32 when noPoint is 0) and, when all bytes are then digits' values, their eights
+// as combineEights gives them. The shuffle keeps any other point, which fails the digit check. Returns false
+// when the check fails; point is set either way.
 template <std::size_t kEntries>
 [[gnu::always_inline]] inline bool shortFieldsInOneRegister(
     const char* p, std::size_t size, std::size_t c2, std::size_t idDigits, std::size_t timeSize,
@@ -230,10 +211,11 @@ struct RegisterReadings<LineScan::avx2> {
     if (idDigits - 1 >= 9 || timeSize - 2 >= 15) {
       return false;
     }
-    // The shuffle drops the point, 16 for none, moving what precedes it one on.
+    // The shuffle drops the point, 32 for none, moving what precedes it one on.
     std::size_t point = 0;
     __m256i eights;
-    if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kDropPoint, 0x10000, point, eights)) {
+    if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kShortFields.dropPoint, 0, point,
+                                  eights)) {
       return false;
     }
     // Each half's sixteen digits: its first eight, in the low 32 bits of its
@@ -244,7 +226,8 @@ struct RegisterReadings<LineScan::avx2> {
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(numbers, 1)));
     const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
     // At most 16 digits: signed, which converts in one instruction.
-    const double value = static_cast<double>(static_cast<std::int64_t>(significand)) / kPointDivisors[point];
+    const double value =
+        static_cast<double>(static_cast<std::int64_t>(significand)) / kShortFields.pointDivisors[point];
     line.id = static_cast<EntityId>(id);
     line.time = value;
     line.name = {p, c1};
@@ -258,7 +241,7 @@ struct RegisterReadings<LineScan::avx2> {
   // e or E, which the caller saw, in one 256-bit register: the identifier's 1
   // to 9 characters right-aligned in the low half, the time's last 16 bytes
   // in the high half, shuffled to the exponent's digits and the mantissa's
-  // of up to 8 digits, with a point or none, as kScaledDropPoint lays them
+  // of up to 8 digits, with a point or none, as scaledDropPoint lays them
   // out. One eight of the multiply-adds is then the exponent's magnitude and
   // the next the mantissa's digits, whose product or quotient with a power of
   // ten is exact but for one rounding. Returns false, leaving line as it
@@ -280,8 +263,8 @@ struct RegisterReadings<LineScan::avx2> {
     // after it; kScaledNoPoint, 11, for none.
     std::size_t point = 0;
     __m256i eights;
-    if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kScaledDropPoint, 1U << kScaledNoPoint,
-                                  point, eights)) {
+    if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kShortFields.scaledDropPoint,
+                                  1U << kScaledNoPoint, point, eights)) {
       return false;
     }
     const auto exponentAndMantissa =
@@ -299,7 +282,7 @@ struct RegisterReadings<LineScan::avx2> {
     const auto mantissa = static_cast<double>(static_cast<std::int64_t>(exponentAndMantissa >> 32));
     line.id = static_cast<EntityId>(
         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(eights))) >> 32);
-    line.time = mantissa * kScaleFactors[0][index] / kScaleFactors[1][index];
+    line.time = mantissa * kShortFields.scaleFactors[index] / kShortFields.scaleDivisors[index];
     line.name = {p, c1};
     line.idText = {p + c1 + 1, idDigits};
     line.timeText = {p + c2 + 1, timeSize};
