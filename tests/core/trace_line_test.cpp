@@ -182,11 +182,11 @@ TEST_P(ReadUsualLineTest, TimesAroundTheLongSizesAreReadAsTheSplitReadsThem) {
   }
 }
 
-// Times whose shape the readings' shuffles must fail rather than read: a
-// second point in a short time, and in a long one in the head, the tail or
-// across them, a point that ends a long time, a point in the identifier, 20
-// digits and no point; and those around them that they take. Each is read
-// as the general split reads it, whatever the bytes around the text.
+// Points the readings' shuffles must fail rather than read: one in the
+// identifier, a second one in a short time, a mantissa or a long time (in
+// its head, its last 16 or across them), one that ends a long time, and 20
+// digits and no point; and the shapes around them that they take. Each is
+// read as the general split reads it, whatever the bytes around the text.
 TEST_P(ReadUsualLineTest, PointsAtTheEdgesAreReadAsTheSplitReadsThem) {
   struct Case {
     std::string_view text;
@@ -198,6 +198,9 @@ TEST_P(ReadUsualLineTest, PointsAtTheEdgesAreReadAsTheSplitReadsThem) {
       {"izred_pak,7,1234567890123.5.", false},
       {"izred_pak,7,.234567890123456.", false},
       {"izred_pak,1.2,3.5", false},
+      {"izred_pak,.,3.5", false},
+      {"izred_pak,12.,1.5e+06", false},
+      {"izred_pak,7,1.5.e+06", false},
       {"izred_pak,7,0.35300000032875684", true},
       {"izred_pak,7,.35300000032875684", true},           // a point first
       {"izred_pak,7,1234567890123456.", true},            // a point last

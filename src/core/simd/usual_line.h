@@ -18,30 +18,34 @@
 TRACESTAT_AVX2_BEGIN
 namespace tracestat::detail {
 
-inline constexpr std::size_t kScaledNoPoint = 11;
+// The place of the first point in the 32 bytes of the readings of short
+// fields in one register: the 16 that end the identifier, then the 16 that
+// end the time. A time with an exponent has its mantissa in the time's first
+// 12; the place after them stands for none there.
+inline constexpr std::size_t kScaledNoPoint = 16 + 11;
 
 // The tables of the readings of short fields in one register, in one object
-// that one address reaches.
+// that one address reaches, indexed by the place of the point. A point in
+// the identifier's half is kept, which fails the digit check.
 struct ShortFieldTables {
   // 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
   std::array<std::uint8_t, 32> lastBytes;
-  // For each place of a point in the 16 bytes that end a time, the byte
-  // shuffle of inOneRegister: the low half, the identifier's, keeps every
-  // byte; the high half drops the point, moving what precedes it one byte
-  // on. Entries 16 to 32, for a time without a point, keep every byte.
+  // The byte shuffle of inOneRegister: the low half, the identifier's, keeps
+  // every byte; the high half drops the time's point, moving what precedes
+  // it one byte on. Entry 32, for a time without a point, keeps every byte.
   std::array<std::array<std::uint8_t, 32>, 33> dropPoint;
-  // Ten to the power of the fraction digits after each place of a point: the
+  // Ten to the power of the fraction digits after the time's point: the
   // divisor of a time without an exponent.
   std::array<double, 33> pointDivisors;
-  // For each place of a point among the first 12 of the 16 bytes that end a
-  // time with an exponent of a sign and two digits (1.5e+06), the byte
-  // shuffle of scaledInOneRegister: the low half, the identifier's, keeps
-  // every byte; the high half puts the exponent's digits in bytes 6 and 7
-  // and the mantissa's, the point dropped, right-aligned in bytes 8 to 15,
-  // and any further ones in bytes 5 down to 2, where they make the exponent
-  // too large to take. Entry 11 is for a mantissa without a point: one that
-  // ends in its point keeps it, which fails the digit check, as does a point
-  // among the exponent's digits, which the search for the point passes over.
+  // The byte shuffle of scaledInOneRegister, for a time that ends in an
+  // exponent of a sign and two digits (1.5e+06): the low half, the
+  // identifier's, keeps every byte; the high half puts the exponent's digits
+  // in bytes 6 and 7 and the mantissa's, the point dropped, right-aligned in
+  // bytes 8 to 15, and any further ones in bytes 5 down to 2, where they make
+  // the exponent too large to take. Entry kScaledNoPoint is for a mantissa
+  // without a point: one that ends in its point keeps it, which fails the
+  // digit check, as does a point among the exponent's digits, which the
+  // search for the point passes over.
   std::array<std::array<std::uint8_t, 32>, kScaledNoPoint + 1> scaledDropPoint;
   // For each power of ten k from -22 to 22, a factor and a divisor whose
   // product and quotient with a significand below 2^53 round once, to the
@@ -56,17 +60,18 @@ inline constexpr ShortFieldTables kShortFields = [] {
   for (std::size_t i = 16; i < 32; ++i) {
     tables.lastBytes[i] = 0xFF;
   }
-  for (std::size_t point = 0; point <= 32; ++point) {
+  for (std::size_t place = 0; place <= 32; ++place) {
+    const bool timePoint = place >= 16 && place < 32;
     for (std::size_t i = 0; i < 16; ++i) {
-      tables.dropPoint[point][i] = static_cast<std::uint8_t>(i);
-      tables.dropPoint[point][16 + i] = point >= 16 || i > point ? static_cast<std::uint8_t>(i)
-                                        : i == 0                 ? std::uint8_t{0x80}  // zero
-                                                                 : static_cast<std::uint8_t>(i - 1);
+      tables.dropPoint[place][i] = static_cast<std::uint8_t>(i);
+      tables.dropPoint[place][16 + i] = !timePoint || i > place - 16 ? static_cast<std::uint8_t>(i)
+                                        : i == 0                     ? std::uint8_t{0x80}  // zero
+                                                                     : static_cast<std::uint8_t>(i - 1);
     }
-    tables.pointDivisors[point] = kExactPowersOfTen[point < 16 ? 15 - point : 0];
+    tables.pointDivisors[place] = kExactPowersOfTen[timePoint ? 31 - place : 0];
   }
-  for (std::size_t point = 0; point <= kScaledNoPoint; ++point) {
-    auto& shuffle = tables.scaledDropPoint[point];
+  for (std::size_t place = 0; place <= kScaledNoPoint; ++place) {
+    auto& shuffle = tables.scaledDropPoint[place];
     for (std::size_t i = 0; i < 16; ++i) {
       shuffle[i] = static_cast<std::uint8_t>(i);
       shuffle[16 + i] = 0x80;  // zero
@@ -75,7 +80,7 @@ inline constexpr ShortFieldTables kShortFields = [] {
     shuffle[16 + 7] = 15;
     std::size_t fromEnd = 0;
     for (std::size_t from = 12; from-- > 0;) {
-      if (from == point && point != kScaledNoPoint) {
+      if (16 + from == place && place != kScaledNoPoint) {
         continue;
       }
       shuffle[16 + (fromEnd < 8 ? 15 - fromEnd : 13 - fromEnd)] = static_cast<std::uint8_t>(from);
@@ -162,28 +167,25 @@ inline constexpr LongTimeTables kLongTime = [] {
 // The steps of the readings of short fields in one register: the 16 bytes
 // that end the identifier in the low half and the 16 that end the time in
 // the high half, less '0', everything before the fields made zero, then the
-// entry of shuffles for the place of the time's first point (for none, that
-// of noPoint's lowest bit, or 32 when noPoint is 0) and, when all bytes are then digits' values, their eights
-// as combineEights gives them. The shuffle keeps any other point, which fails the digit check. Returns false
-// when the check fails; point is set either way.
+// entry of shuffles for the place of the first point (for none, that of
+// noPoint's lowest bit, or 32 when noPoint is 0) and, when all bytes are
+// then digits' values, their eights as combineEights gives them. The
+// shuffle keeps any other point, which fails the digit check. Returns false
+// when the check fails; place is set either way.
 template <std::size_t kEntries>
 [[gnu::always_inline]] inline bool shortFieldsInOneRegister(
     const char* p, std::size_t size, std::size_t c2, std::size_t idDigits, std::size_t timeSize,
     const std::array<std::array<std::uint8_t, 32>, kEntries>& shuffles, std::uint32_t noPoint,
-    std::size_t& point, __m256i& eights) noexcept {
-  const __m128i idBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16));
-  const __m128i timeBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
-  const __m128i timeField = lastBytes(timeSize);
-  const auto points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(
-      _mm_cmpeq_epi8(timeBytes,
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(kByteConstants.points.data()))),
-      timeField)));
-  point = static_cast<std::size_t>(std::countr_zero(points | noPoint));
-  const __m256i fields =
-      _mm256_and_si256(_mm256_sub_epi8(_mm256_set_m128i(timeBytes, idBytes), repeated(kByteConstants.zeros)),
-                       _mm256_set_m128i(timeField, lastBytes(idDigits)));
+    std::size_t& place, __m256i& eights) noexcept {
+  const __m256i bytes = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c2 - 16)));
+  const __m256i fieldBytes = _mm256_set_m128i(lastBytes(timeSize), lastBytes(idDigits));
+  const auto points = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_and_si256(_mm256_cmpeq_epi8(bytes, repeated(kByteConstants.points)), fieldBytes)));
+  place = static_cast<std::size_t>(std::countr_zero(points | noPoint));
   const __m256i values = _mm256_shuffle_epi8(
-      fields, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[point].data())));
+      _mm256_and_si256(_mm256_sub_epi8(bytes, repeated(kByteConstants.zeros)), fieldBytes),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles[place].data())));
   if (!allDigitValues(values)) {
     return false;
   }
@@ -211,7 +213,7 @@ struct RegisterReadings<LineScan::avx2> {
     if (idDigits - 1 >= 9 || timeSize - 2 >= 15) {
       return false;
     }
-    // The shuffle drops the point, 32 for none, moving what precedes it one on.
+    // The shuffle drops the point, moving what precedes it one on.
     std::size_t point = 0;
     __m256i eights;
     if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kShortFields.dropPoint, 0, point,
@@ -259,8 +261,8 @@ struct RegisterReadings<LineScan::avx2> {
     if (((sign - unsigned{'+'}) & ~2U) != 0 || idDigits - 1 >= 8 || timeSize - 6 >= 11) {
       return false;
     }
-    // The mantissa's digits after the point are the bytes up to the 12th
-    // after it; kScaledNoPoint, 11, for none.
+    // The mantissa's digits after the point are the bytes before the
+    // place kScaledNoPoint, which stands for none.
     std::size_t point = 0;
     __m256i eights;
     if (!shortFieldsInOneRegister(p, size, c2, idDigits, timeSize, kShortFields.scaledDropPoint,
