@@ -28,15 +28,18 @@ inline constexpr std::size_t kScaledNoPoint = 16 + 11;
 // that one address reaches, indexed by the place of the point. A point in
 // the identifier's half is kept, which fails the digit check.
 struct ShortFieldTables {
-  // 16 bytes of zeros, then 16 of ones: the 16 at n have ones in their last n.
-  std::array<std::uint8_t, 32> lastBytes;
+  // 17 bytes of zeros, then 16 of ones: the 16 at n + 1 have ones in their
+  // last n. One byte more in front, so that a field's size plus one, which
+  // the readings have at hand, reaches them without an offset.
+  std::array<std::uint8_t, 33> lastBytes;
   // The byte shuffle of inOneRegister: the low half, the identifier's, keeps
   // every byte; the high half drops the time's point, moving what precedes
   // it one byte on. Entry 32, for a time without a point, keeps every byte.
   std::array<std::array<std::uint8_t, 32>, 33> dropPoint;
   // Ten to the power of the fraction digits after the time's point: the
-  // divisor of a time without an exponent.
-  std::array<double, 33> pointDivisors;
+  // divisor of a time without an exponent. The first of each four, so that
+  // the place reaches it as it reaches the shuffle, from one index.
+  std::array<std::array<double, 4>, 33> pointDivisors;
   // The byte shuffle of scaledInOneRegister, for a time that ends in an
   // exponent of a sign and two digits (1.5e+06): the low half, the
   // identifier's, keeps every byte; the high half puts the exponent's digits
@@ -57,7 +60,7 @@ struct ShortFieldTables {
 
 inline constexpr ShortFieldTables kShortFields = [] {
   ShortFieldTables tables{};
-  for (std::size_t i = 16; i < 32; ++i) {
+  for (std::size_t i = 17; i < 33; ++i) {
     tables.lastBytes[i] = 0xFF;
   }
   for (std::size_t place = 0; place <= 32; ++place) {
@@ -68,7 +71,7 @@ inline constexpr ShortFieldTables kShortFields = [] {
                                         : i == 0                     ? std::uint8_t{0x80}  // zero
                                                                      : static_cast<std::uint8_t>(i - 1);
     }
-    tables.pointDivisors[place] = kExactPowersOfTen[timePoint ? 31 - place : 0];
+    tables.pointDivisors[place][0] = kExactPowersOfTen[timePoint ? 31 - place : 0];
   }
   for (std::size_t place = 0; place <= kScaledNoPoint; ++place) {
     auto& shuffle = tables.scaledDropPoint[place];
@@ -97,7 +100,7 @@ inline constexpr ShortFieldTables kShortFields = [] {
 
 // The 16 bytes of which the last count are ones; count <= 16.
 [[gnu::always_inline]] inline __m128i lastBytes(std::size_t count) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShortFields.lastBytes.data() + count));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShortFields.lastBytes.data() + count + 1));
 }
 
 // The tables of longTimeInOneRegister, in one object that one address
@@ -229,7 +232,7 @@ struct RegisterReadings<LineScan::avx2> {
     const auto id = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(numbers)));
     // At most 16 digits: signed, which converts in one instruction.
     const double value =
-        static_cast<double>(static_cast<std::int64_t>(significand)) / kShortFields.pointDivisors[point];
+        static_cast<double>(static_cast<std::int64_t>(significand)) / kShortFields.pointDivisors[point][0];
     line.id = static_cast<EntityId>(id);
     line.time = value;
     line.name = {p, c1};
