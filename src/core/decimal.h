@@ -45,8 +45,6 @@ inline constexpr auto kFractionScales = [] {
   }
   return scales;
 }();
-inline constexpr auto kFractionScaleHighs = kFractionScales[0];
-inline constexpr auto kFractionScaleLows = kFractionScales[1];
 
 // For each k as in kFractionScales, the biased exponent of a double less one
 // that the product of a significand with its top bit set and the scale
@@ -64,18 +62,46 @@ inline constexpr auto kFractionPowers = [] {
   return powers;
 }();
 
-// The correctly rounded double of significand / 10^fractionDigits,
-// fractionDigits <= kMaxFractionDigits: bit for bit what the general
-// Eisel-Lemire method and strtod give.
-[[gnu::always_inline]] inline double fractionValue(std::uint64_t significand,
-                                                   std::size_t fractionDigits) noexcept {
+// The scales of fractionValueAt, for each index of a table of them: the
+// high and low halves of the scale of kFractionScales, the exponent of
+// kFractionPowers and whether a product with it can lie exactly halfway
+// between two doubles.
+template <std::size_t kSize>
+struct FractionScaleTable {
+  std::array<std::uint64_t, kSize> highs;
+  std::array<std::uint64_t, kSize> lows;
+  std::array<int, kSize> powers;
+  std::array<bool, kSize> mayBeHalfway;
+};
+
+// The table of fractionValue, indexed by the count of digits after the point.
+inline constexpr auto kFractionScaleTable = [] {
+  FractionScaleTable<kMaxFractionDigits + 1> table{};
+  for (std::size_t k = 0; k <= kMaxFractionDigits; ++k) {
+    table.highs[k] = kFractionScales[0][k];
+    table.lows[k] = kFractionScales[1][k];
+    table.powers[k] = kFractionPowers[k];
+    // Only a product of 5^k < 2^11 can be exact enough to lie halfway.
+    table.mayBeHalfway[k] = k <= 4;
+  }
+  return table;
+}();
+
+// The correctly rounded double of significand / 10^k, for the k whose
+// scales are the index's in the table: bit for bit what the general
+// Eisel-Lemire method and strtod give. A reading that finds an index in
+// place of k, such as the place of a point, takes its own table.
+template <std::size_t kSize>
+[[gnu::always_inline]] inline double fractionValueAt(std::uint64_t significand,
+                                                     const FractionScaleTable<kSize>& table,
+                                                     std::size_t index) noexcept {
   if (significand == 0) {
     return 0.0;
   }
   const int zeros = std::countl_zero(significand);
   const std::uint64_t normal = significand << zeros;
   __extension__ using Wide = unsigned __int128;
-  const Wide product = static_cast<Wide>(normal) * kFractionScaleHighs[fractionDigits];
+  const Wide product = static_cast<Wide>(normal) * table.highs[index];
   auto high = static_cast<std::uint64_t>(product >> 64);
   auto low = static_cast<std::uint64_t>(product);
   // The 55 bits kept are a mantissa, its hidden bit, a rounding bit and one
@@ -85,23 +111,28 @@ inline constexpr auto kFractionPowers = [] {
   // the significand is a multiple of 5 as often).
   constexpr std::uint64_t kBelowKept = (std::uint64_t{1} << (64 - 55)) - 1;
   if (((high + 1) & kBelowKept) == 0) {
-    const auto carry =
-        static_cast<std::uint64_t>((static_cast<Wide>(normal) * kFractionScaleLows[fractionDigits]) >> 64);
+    const auto carry = static_cast<std::uint64_t>((static_cast<Wide>(normal) * table.lows[index]) >> 64);
     low += carry;
     high += low < carry ? 1 : 0;
   }
   const int top = static_cast<int>(high >> 63);
   const int dropped = top + 64 - 55;
   std::uint64_t mantissa = high >> dropped;
-  // Exactly halfway between two doubles rounds to the even one. Only a
-  // product of 5^k < 2^11, k <= 4, can be exact enough to lie there, and
-  // then nothing but zeros was dropped.
-  if (low <= 1 && fractionDigits <= 4 && (mantissa & 3) == 1 && (mantissa << dropped) == high) {
+  // Exactly halfway between two doubles rounds to the even one; then
+  // nothing but zeros was dropped.
+  if (low <= 1 && table.mayBeHalfway[index] && (mantissa & 3) == 1 && (mantissa << dropped) == high) {
     mantissa &= ~std::uint64_t{1};
   }
   mantissa = (mantissa + (mantissa & 1)) >> 1;
-  const auto power = static_cast<std::uint64_t>(kFractionPowers[fractionDigits] + top - zeros);
+  const auto power = static_cast<std::uint64_t>(table.powers[index] + top - zeros);
   return std::bit_cast<double>(mantissa + (power << 52));
+}
+
+// The correctly rounded double of significand / 10^fractionDigits,
+// fractionDigits <= kMaxFractionDigits.
+[[gnu::always_inline]] inline double fractionValue(std::uint64_t significand,
+                                                   std::size_t fractionDigits) noexcept {
+  return fractionValueAt(significand, kFractionScaleTable, fractionDigits);
 }
 
 }  // namespace tracestat::detail

@@ -70,18 +70,20 @@ template <LineScan kScan>
   if constexpr (RegisterReadings<kScan>::kAny) {
     using Readings = RegisterReadings<kScan>;
     // Times with an exponent, as %g writes large and small ones, are told
-    // by one byte, so that the usual time pays for no more. The readings
-    // check the fields' sizes, which a missing second comma fails. A text
-    // shorter than four bytes looks into the padding before it, which is
-    // readable; the index is signed so that the address does not wrap.
-    const bool scaled = (p[static_cast<std::ptrdiff_t>(size) - 4] | 0x20) == 'e';
-    // A time of 17 to 20 characters, as shortest round-trip writers give
-    // them, goes to its own reading at once, by the field's size; a missing
-    // second comma makes the size wrap, to the short one, whose checks of
-    // the sizes fail it.
-    const bool shortTime = size - c2 - 1 - 17 >= 4;
-    if (scaled      ? Readings::scaledInOneRegister(p, size, c1, c2, line)
-        : shortTime ? Readings::inOneRegister(p, size, c1, c2, line)
+    // by one byte, so that the usual time pays for no more; %E's capital,
+    // rarer, is looked for only once the usual reading has failed. The
+    // readings check the fields' sizes, which a missing second comma fails.
+    // A text shorter than four bytes looks into the padding before it, which
+    // is readable; the index is signed so that the address does not wrap.
+    const char* const mark = p + static_cast<std::ptrdiff_t>(size) - 4;
+    // A time of 2 to 16 characters, the usual one, goes to its reading by
+    // the field's size alone, and any other to that of 17 to 20, as
+    // shortest round-trip writers give them; a missing second comma makes
+    // the size wrap, to a long one, whose check of the size fails it.
+    const bool shortTime = size - c2 - 1 - 2 < 15;
+    if (*mark == 'e' ? Readings::scaledInOneRegister(p, size, c1, c2, line)
+        : shortTime  ? Readings::inOneRegister(p, size, c1, c2, line) ||
+                          (*mark == 'E' && Readings::scaledInOneRegister(p, size, c1, c2, line))
                     : Readings::longTimeInOneRegister(p, size, c1, c2, line)) {
       return QuickRead::read;
     }

@@ -87,8 +87,8 @@ TEST(FractionValueTest, ScalesAndPowersAreThoseOfTheGeneralMethod) {
   for (std::size_t k = 0; k <= kMaxFractionDigits; ++k) {
     const int q = -static_cast<int>(k);
     const auto index = static_cast<std::size_t>(2 * (q - fast_float::powers::smallest_power_of_five));
-    EXPECT_EQ(detail::kFractionScaleHighs[k], table[index]) << k;
-    EXPECT_EQ(detail::kFractionScaleLows[k], table[index + 1]) << k;
+    EXPECT_EQ(detail::kFractionScales[0][k], table[index]) << k;
+    EXPECT_EQ(detail::kFractionScales[1][k], table[index + 1]) << k;
     // The general method's biased exponent, less the one the hidden bit adds.
     EXPECT_EQ(detail::kFractionPowers[k], fast_float::detail::power(q) + 1023 - 1) << k;
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -175,6 +177,62 @@ TEST_P(ReadUsualLineTest, TimesAroundTheLongSizesAreReadAsTheSplitReadsThem) {
           EXPECT_EQ(line.time, expected.time) << text;
           EXPECT_EQ(line.timeText, expected.timeText) << text;
         }
+      }
+    }
+  }
+}
+
+// Points the readings' shuffles must fail rather than read: one in the
+// identifier, a second one in a short time, a mantissa or a long time (in
+// its head, its last 16 or across them), one that ends a long time, and 20
+// digits and no point; and the shapes around them that they take. Each is
+// read as the general split reads it, whatever the bytes around the text.
+TEST_P(ReadUsualLineTest, PointsAtTheEdgesAreReadAsTheSplitReadsThem) {
+  struct Case {
+    std::string_view text;
+    bool usual;
+  };
+  const Case cases[] = {
+      {"izred_pak,7,1.2.3", false},
+      {"izred_pak,7,..5", false},
+      {"izred_pak,7,1234567890123.5.", false},
+      {"izred_pak,7,.234567890123456.", false},
+      {"izred_pak,1.2,3.5", false},
+      {"izred_pak,.,3.5", false},
+      {"izred_pak,12.,1.5e+06", false},
+      {"izred_pak,7,1.5.e+06", false},
+      {"izred_pak,7,0.35300000032875684", true},
+      {"izred_pak,7,.35300000032875684", true},           // a point first
+      {"izred_pak,7,1234567890123456.", true},            // a point last
+      {"izred_pak,7,1234567890123456789.", true},         // a point last after 19 digits
+      {"izred_pak,7,123.4567890123456789", true},         // a point last in a head of four
+      {"izred_pak,7,1234.567890123456789", true},         // a point first in the last 16
+      {"izred_pak,7,1234567890123456789", true},          // 19 digits, no point
+      {"izred_pak,7,12345678901234567890", false},        // 20 digits, no point
+      {"izred_pak,7,1234567890123456789.0", false},       // 20 digits and a point
+      {"izred_pak,7,0.3.300000032875684", false},         // two points in the head
+      {"izred_pak,7,0.35300000.32875684", false},         // in the head and in the last 16
+      {"izred_pak,7,1235300000.3.875684", false},         // two in the last 16
+      {"izred_pak,7,12353000003287568.", true},           // the last 16 end in the point
+      {"izred_pak,7,1.35300000032875684.", false},        // and one in the head
+      {"izred_pak,1.2,0.35300000032875684", false},       // a point in the identifier
+      {"izred_pak,12345678,99999999999999999.9", true},   // the largest head and identifier
+      {"izred_pak,123456789,0.35300000032875684", true},  // nine identifier digits
+      {"izred_pak,7,0.0000000000000000", true},           // zero
+      {"izred_pak,7,0.3530000003287568x", false},
+      {"izred_pak,7,x.35300000032875684", false},
+  };
+  for (const Case& c : cases) {
+    const TraceLine expected = splitTraceLine(c.text);
+    for (const char fill : {'x', '0', '9', '.', ',', '\0'}) {
+      const testing_support::PaddedLine padded(c.text, fill);
+      TraceLine line;
+      ASSERT_EQ(readUsualLineWith(GetParam(), padded.line(), line), c.usual) << c.text << " in " << int{fill};
+      if (c.usual) {
+        EXPECT_EQ(line.id, expected.id) << c.text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(line.time), std::bit_cast<std::uint64_t>(expected.time))
+            << c.text;
+        EXPECT_EQ(line.timeText, expected.timeText) << c.text;
       }
     }
   }
