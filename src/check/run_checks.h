@@ -55,12 +55,20 @@ constexpr std::uint32_t bitsBelow(std::uint32_t mask) { return (mask & (0 - mask
 // in a line text that readLines handed out, in whose padding that is safe.
 // Inline: nearly every line's time comes here.
 [[gnu::always_inline]] inline TimeDigits timeDigits(std::string_view text) {
+  // The form %g gives times from 1e6 on, such as 1.50073e+06, told from its
+  // size and two bytes: an exponent mark four bytes from the end leaves at
+  // most seven bytes before it, one of them a point when there are seven, so
+  // at most six digits; and a time with an exponent has no fraction to note.
+  const std::size_t size = text.size();
+  if (size - 5 <= 6 && (text[size - 4] | 0x20) == 'e' && (size < 11 || text[1] == '.')) {
+    return {};
+  }
 #if defined(__SSE2__)
   // A time of at most 16 characters, nearly every one, with the 16-byte
   // comparisons that every x86-64 has: one bit a byte.
-  if (text.size() <= 16) {
+  if (size <= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const std::uint32_t inText = (std::uint32_t{1} << text.size()) - 1;
+    const std::uint32_t inText = (std::uint32_t{1} << size) - 1;
     const auto bitsOf = [inText](__m128i marked) {
       return static_cast<std::uint32_t>(_mm_movemask_epi8(marked)) & inText;
     };
