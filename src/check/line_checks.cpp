@@ -205,17 +205,12 @@ void checkFields(Findings& findings, const LineFacts& line) {
 
 }  // namespace
 
-void LineChecks::checkSkippedName(Findings& findings, std::string_view name, const Suggestion& suggestion) {
-  if (!suggestion.name.empty()) {
-    if (auto m = findings.open(FindingKind::misspeltEvent)) {
-      m << Quoted{name} << " is not an event name, so tracestat skips the line; did you mean "
-        << Quoted{suggestion.name} << "? (" << suggestion.why << ')';
-    }
-    return;
-  }
-  if (auto m = findings.open(FindingKind::unknownEvent)) {
-    m << Quoted{name} << " is not an event name, so tracestat skips the line";
-  }
+void LineChecks::writeSkippedName(Findings::Message& m, std::string_view name) {
+  m << Quoted{name} << " is not an event name, so tracestat skips the line";
+}
+
+void LineChecks::writeSuggestion(Findings::Message& m, const Suggestion& suggestion) {
+  m << "; did you mean " << Quoted{suggestion.name} << "? (" << suggestion.why << ')';
 }
 
 void LineChecks::check(Findings& findings, const LineFacts& line) {

@@ -32,10 +32,9 @@ void TraceChecker::checkUnusualLine(const LineText& line, Event event) {
   }
 }
 
-void TraceChecker::checkPlainName(std::string_view name) {
+void TraceChecker::checkShortPlainName(std::string_view name) {
   findings_.atLine(findings_.line() + 1);
-  // A plain name has no white space around it to trim.
-  const Suggestion suggestion = name.size() > kLongestEventName + 1 ? Suggestion{} : suggestEvent(name);
+  const Suggestion suggestion = suggestEvent(name);
   LineChecks::checkSkippedName(findings_, name, suggestion);
   run_.skipped(findings_, suggestion.event);
 }
