@@ -36,6 +36,16 @@ struct TimeDigits {
   bool fraction = false;
 };
 
+// Whether text has the form %g gives times from 1e6 on, such as
+// 1.50073e+06, told from its size and two bytes: then timeDigits has
+// nothing to say of it. An exponent mark four bytes from the end leaves at
+// most seven bytes before it, one of them a point when there are seven, so
+// at most six digits; and a time with an exponent has no fraction.
+[[gnu::always_inline]] inline bool isShortExponentForm(std::string_view text) {
+  const std::size_t size = text.size();
+  return size - 5 <= 6 && (text[size - 4] | 0x20) == 'e' && (size < 11 || text[1] == '.');
+}
+
 // timeDigits eight bytes at a time, for any size on any processor.
 [[gnu::noinline]] TimeDigits timeDigitsByWords(std::string_view text);
 
@@ -55,14 +65,7 @@ constexpr std::uint32_t bitsBelow(std::uint32_t mask) { return (mask & (0 - mask
 // in a line text that readLines handed out, in whose padding that is safe.
 // Inline: nearly every line's time comes here.
 [[gnu::always_inline]] inline TimeDigits timeDigits(std::string_view text) {
-  // The form %g gives times from 1e6 on, such as 1.50073e+06, told from its
-  // size and two bytes: an exponent mark four bytes from the end leaves at
-  // most seven bytes before it, one of them a point when there are seven, so
-  // at most six digits; and a time with an exponent has no fraction to note.
   const std::size_t size = text.size();
-  if (size - 5 <= 6 && (text[size - 4] | 0x20) == 'e' && (size < 11 || text[1] == '.')) {
-    return {};
-  }
 #if defined(__SSE2__)
   // A time of at most 16 characters, nearly every one, with the 16-byte
   // comparisons that every x86-64 has: one bit a byte.
@@ -205,8 +208,8 @@ class RunChecks {
   // Inline: every line's time comes here until one has more than six digits.
   [[gnu::always_inline]] void noteTimeDigits(std::string_view timeText) {
     // Six characters hold at most six digits: a %g time is read no further
-    // once a fraction was seen.
-    if (timeText.size() <= 6 && fractionalTimes_) {
+    // once a fraction was seen, nor one with an exponent at all.
+    if ((timeText.size() <= 6 && fractionalTimes_) || detail::isShortExponentForm(timeText)) {
       return;
     }
     const detail::TimeDigits digits = detail::timeDigits(timeText);

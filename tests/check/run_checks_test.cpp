@@ -72,6 +72,20 @@ void expectTimeDigits(std::string_view text) {
     EXPECT_EQ(inOne.fraction, expected.fraction) << text << " in " << int{fill};
     EXPECT_EQ(byWords.overSix, expected.overSix) << text << " in " << int{fill};
     EXPECT_EQ(byWords.fraction, expected.fraction) << text << " in " << int{fill};
+    if (detail::isShortExponentForm(time)) {
+      EXPECT_FALSE(expected.overSix || expected.fraction) << text << " in " << int{fill};
+    }
+  }
+}
+
+TEST(RunChecksTest, ShortExponentFormsAreToldByTheirSize) {
+  for (const std::string_view text : {"1.50073e+06", "1.5E-07", "123456e+06", "1e+06", "-1.5e+06"}) {
+    EXPECT_TRUE(detail::isShortExponentForm(text)) << text;
+  }
+  // Seven digits, a form with six that is not %g's, and an exponent of three digits.
+  for (const std::string_view text :
+       {"1234567e+06", "12.3456e+06", "1.500735e+06", "1.5e+106", "1.50073", "e+06", "", "150073e+6"}) {
+    EXPECT_FALSE(detail::isShortExponentForm(text)) << text;
   }
 }
 
