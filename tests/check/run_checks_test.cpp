@@ -147,6 +147,25 @@ TEST(RunChecksTest, TimeDigitsAreReadAsWritten) {
   }
 }
 
+// An entity already inside is found wherever it stands, by its oldest entry,
+// and one that is not inside is not, however many others are.
+TEST(RunChecksTest, AnEntityEnteringAgainIsFoundByItsOldestEntry) {
+  const std::string output =
+      check("ured_uni,1,1\nured_uni,2,2\nured_uni,3,3\nured_uni,2,4\nured_uni,2,5\nured_uni,4,6\nvsim,0,7\n")
+          .output;
+  EXPECT_EQ(findingsOnLine(output, 3), (std::vector<std::string>{}));
+  EXPECT_EQ(findingsOnLine(output, 4), (std::vector<std::string>{"warning enter-inside"}));
+  EXPECT_NE(output.find("t:4: warning: ured_uni of entity 2, which is already in the universal queue (since "
+                        "time 2)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("t:5: warning: ured_uni of entity 2, which is already in the universal queue (since "
+                        "time 2)"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(findingsOnLine(output, 6), (std::vector<std::string>{}));
+}
+
 TEST(RunChecksTest, EventsAfterTheEndAreReportedOnceAndASecondEndEachTime) {
   const std::string output = check("vsim,0,1\nured_uni,1,2\nizred_uni,1,3\nvsim,0,4\nvsim,0,5\n").output;
   EXPECT_EQ(findingsOnLine(output, 2), (std::vector<std::string>{"warning after-end"}));
