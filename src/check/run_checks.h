@@ -107,6 +107,15 @@ class RunChecks {
   [[gnu::always_inline]] void apply(Findings& findings, Event event, EntityId id, double t,
                                     std::string_view timeText) {
     ++facts_.eventLines;
+    const int record = recordOf(event);
+    const ElementStats& stats = recordAt(state_, record);
+    // Where an entering entity already is, before it enters again: the
+    // list's count when it is not inside. Looked up before the entry is
+    // made, not after it, where the lookup waits on the entry's stores: the
+    // checker then ran about 5% slower on a trace of fixed times.
+    const bool entering = isEnter(event);
+    const int inside = entering ? stats.list.find(id) : 0;
+    const int before = entering ? stats.list.count : 0;
     if (!longTimes_) {
       noteTimeDigits(timeText);
     }
@@ -133,21 +142,18 @@ class RunChecks {
       reportAfterEnd(findings);
     }
     switch (outcome.effect) {
-      case Effect::entered: {
-        const ElementStats& stats = recordAt(state_, outcome.record);
-        // The entity entered last, so an older entry of it was inside before.
-        if (const int inside = stats.list.find(id); inside != stats.list.count - 1) {
+      case Effect::entered:
+        if (inside != before) {
           reportEnterInside(findings, event, id, inside);
         }
         ++facts_.events;
-        if (stats.content > kMostWithoutWarning[outcome.record]) {
+        if (stats.content > kMostWithoutWarning[record]) {
           reportOverChannels(findings, event, id);
         }
         return;
-      }
       case Effect::left:
         ++facts_.events;
-        if (outcome.stay == 0.0 && isQueue(outcome.record)) {
+        if (outcome.stay == 0.0 && isQueue(record)) {
           noteZeroWait(findings, t, timeText);
         }
         return;
