@@ -2,6 +2,7 @@
 // the line's facts tell them.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "check/findings.h"
@@ -19,18 +20,20 @@ class LineChecks {
   // are only counted.
   static void checkSkippedName(Findings& findings, std::string_view name, const Suggestion& suggestion) {
     if (suggestion.name.empty()) {
-      if (auto m = findings.open(FindingKind::unknownEvent)) {
-        writeSkippedName(m, name);
+      if (const std::optional<Severity> severity = findings.tally(FindingKind::unknownEvent)) {
+        writeUnknownName(findings, *severity, name);
       }
-    } else if (auto m = findings.open(FindingKind::misspeltEvent)) {
-      writeSkippedName(m, name);
-      writeSuggestion(m, suggestion);
+    } else if (const std::optional<Severity> severity = findings.tally(FindingKind::misspeltEvent)) {
+      writeMisspeltName(findings, *severity, name, suggestion);
     }
   }
 
  private:
-  static void writeSkippedName(Findings::Message& m, std::string_view name);
-  static void writeSuggestion(Findings::Message& m, const Suggestion& suggestion);
+  // The messages of checkSkippedName's findings, out of line: the reading
+  // loop calls it.
+  static void writeUnknownName(Findings& findings, Severity severity, std::string_view name);
+  static void writeMisspeltName(Findings& findings, Severity severity, std::string_view name,
+                                const Suggestion& suggestion);
 
   bool nonAsciiSeen_ = false;
 };

@@ -93,19 +93,12 @@ class TraceChecker {
   }
   template <LineScan kScan>
   void checkUnusualLine(const LineText& line, Event event);
-  // checkLine for a line that isPlainName takes, of that name. Inline: it is
-  // the whole of the checks of the usual line that is no event, and only a
-  // name short enough to be near an event's looks for one.
-  [[gnu::always_inline]] void checkPlainName(std::string_view name) {
-    // A plain name has no white space around it to trim.
-    if (name.size() <= kLongestEventName + 1) {
-      checkShortPlainName(name);
-      return;
-    }
-    findings_.atLine(findings_.line() + 1);
-    LineChecks::checkSkippedName(findings_, name, Suggestion{});
-  }
-  // checkPlainName for a name that may be near an event's.
+  // checkLine for a line that isPlainName takes, of that name. Out of line,
+  // though every such line comes here: inlined, it made the reading loop
+  // slower on traces without such lines.
+  [[gnu::noinline]] void checkPlainName(std::string_view name);
+  // checkPlainName for a name short enough to be near an event's; apart, so
+  // that the usual long name takes no stack frame.
   [[gnu::noinline]] void checkShortPlainName(std::string_view name);
 
   Findings findings_;
