@@ -16,8 +16,7 @@ class LineChecks {
   void check(Findings& findings, const LineFacts& line);
   // Reports a skipped line whose name is no event, given the event name
   // nearest to it: the whole of what check reports of a plain name. Inline:
-  // the reading loop calls it for every such line, and most of its findings
-  // are only counted.
+  // every plain name comes here, and most of its findings are only counted.
   static void checkSkippedName(Findings& findings, std::string_view name, const Suggestion& suggestion) {
     if (suggestion.name.empty()) {
       if (const std::optional<Severity> severity = findings.tally(FindingKind::unknownEvent)) {
@@ -29,8 +28,8 @@ class LineChecks {
   }
 
  private:
-  // The messages of checkSkippedName's findings, out of line: the reading
-  // loop calls it.
+  // The messages of checkSkippedName's findings, out of line, where the
+  // stack frame they need is taken only when one is printed.
   static void writeUnknownName(Findings& findings, Severity severity, std::string_view name);
   static void writeMisspeltName(Findings& findings, Severity severity, std::string_view name,
                                 const Suggestion& suggestion);

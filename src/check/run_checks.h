@@ -65,13 +65,12 @@ constexpr std::uint32_t bitsBelow(std::uint32_t mask) { return (mask & (0 - mask
 // in a line text that readLines handed out, in whose padding that is safe.
 // Inline: nearly every line's time comes here.
 [[gnu::always_inline]] inline TimeDigits timeDigits(std::string_view text) {
-  const std::size_t size = text.size();
 #if defined(__SSE2__)
   // A time of at most 16 characters, nearly every one, with the 16-byte
   // comparisons that every x86-64 has: one bit a byte.
-  if (size <= 16) {
+  if (text.size() <= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const std::uint32_t inText = (std::uint32_t{1} << size) - 1;
+    const std::uint32_t inText = (std::uint32_t{1} << text.size()) - 1;
     const auto bitsOf = [inText](__m128i marked) {
       return static_cast<std::uint32_t>(_mm_movemask_epi8(marked)) & inText;
     };
