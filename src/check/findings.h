@@ -200,6 +200,13 @@ class Findings {
   // The same with another severity, for the findings that matter less than
   // their kind's usual ones.
   Message open(FindingKind kind, Severity severity);
+  // open's counting alone, for a caller that writes the message out of line,
+  // where it opens it with start: the severity to print the finding with, or
+  // none when it is only counted.
+  std::optional<Severity> tally(FindingKind kind, Severity severity);
+  std::optional<Severity> tally(FindingKind kind) { return tally(kind, kindInfo(kind).severity); }
+  // Opens the message of a finding that tally counted and said to print.
+  Message start(FindingKind kind, Severity severity);
 
   // Findings of a severity, printed or not.
   std::uint64_t count(Severity severity) const noexcept { return severityCounts_[index(severity)]; }
@@ -222,8 +229,6 @@ class Findings {
   static constexpr std::size_t index(Enum value) {
     return static_cast<std::size_t>(value);
   }
-  // Opens the message of a finding to print.
-  Message start(FindingKind kind, Severity severity);
   void write(std::string_view text);
 
   std::ostream& out_;
@@ -280,10 +285,10 @@ class Findings::Message {
 
 // Inline: a line's checks open a finding for every unusual line, and most
 // findings are only counted.
-inline Findings::Message Findings::open(FindingKind kind, Severity severity) {
+inline std::optional<Severity> Findings::tally(FindingKind kind, Severity severity) {
   const KindSetting setting = options_.kinds[index(kind)];
   if (setting == KindSetting::off) {
-    return Message();
+    return std::nullopt;
   }
   if (setting == KindSetting::error) {
     severity = Severity::error;
@@ -299,9 +304,16 @@ inline Findings::Message Findings::open(FindingKind kind, Severity severity) {
   }
   if (options_.quiet || seen >= options_.maxPerKind) {
     ++unshown_;
-    return Message();
+    return std::nullopt;
   }
-  return start(kind, severity);
+  return severity;
+}
+
+inline Findings::Message Findings::open(FindingKind kind, Severity severity) {
+  if (const std::optional<Severity> printed = tally(kind, severity)) {
+    return start(kind, *printed);
+  }
+  return Message();
 }
 
 inline Findings::Message Findings::open(FindingKind kind) { return open(kind, kindInfo(kind).severity); }

@@ -15,6 +15,7 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool allSpace(std::string_view text) { return std::all_of(text.begin(), text.end(), isNumberSpace); }
 
 constexpr std::string_view kLocaleAdvice = "print numbers in the \"C\" locale, e.g. with LC_NUMERIC=C";
+constexpr std::string_view kNotAnEventName = " is not an event name, so tracestat skips the line";
 constexpr std::string_view kQuoteAdvice =
     "remove the quotes: csv writers quote text fields (in Python, write with quoting=csv.QUOTE_NONE)";
 
@@ -205,17 +206,16 @@ void checkFields(Findings& findings, const LineFacts& line) {
 
 }  // namespace
 
-void LineChecks::checkSkippedName(Findings& findings, std::string_view name, const Suggestion& suggestion) {
-  if (!suggestion.name.empty()) {
-    if (auto m = findings.open(FindingKind::misspeltEvent)) {
-      m << Quoted{name} << " is not an event name, so tracestat skips the line; did you mean "
-        << Quoted{suggestion.name} << "? (" << suggestion.why << ')';
-    }
-    return;
-  }
-  if (auto m = findings.open(FindingKind::unknownEvent)) {
-    m << Quoted{name} << " is not an event name, so tracestat skips the line";
-  }
+void LineChecks::writeUnknownName(Findings& findings, Severity severity, std::string_view name) {
+  auto m = findings.start(FindingKind::unknownEvent, severity);
+  m << Quoted{name} << kNotAnEventName;
+}
+
+void LineChecks::writeMisspeltName(Findings& findings, Severity severity, std::string_view name,
+                                   const Suggestion& suggestion) {
+  auto m = findings.start(FindingKind::misspeltEvent, severity);
+  m << Quoted{name} << kNotAnEventName << "; did you mean " << Quoted{suggestion.name} << "? ("
+    << suggestion.why << ')';
 }
 
 void LineChecks::check(Findings& findings, const LineFacts& line) {

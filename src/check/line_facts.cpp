@@ -465,6 +465,18 @@ template <LineScan kScan>
 
 namespace detail {
 
+#if TRACESTAT_AVX2_FORMS
+constinit const PlainNameConstants kPlainNameConstants = [] {
+  PlainNameConstants constants{};
+  constants.caseBits.fill(0x20);
+  constants.smallA.fill('a');
+  constants.above25.fill(102);
+  constants.underscores.fill('_');
+  constants.returns.fill('\r');
+  return constants;
+}();
+#endif
+
 LineFacts readLineFactsPortable(const LineText& line, Event event, bool firstLine) {
   return readWith<LineScan::portable>(line, event, firstLine);
 }

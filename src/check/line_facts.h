@@ -3,10 +3,12 @@
 // name is nearest to, its fields and the forms of their numbers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "core/digits.h"
 #include "core/event_names.h"
 #include "core/line_reader.h"
 #include "core/simd/avx2.h"
@@ -183,32 +185,38 @@ inline bool isPlainName(const LineText& line) {
 TRACESTAT_AVX2_BEGIN
 namespace detail {
 
-// The bits of the 32 bytes at p that are a name's: letters, digits and
-// underscores; and of those, the digits; and the bytes outside ASCII or
+// The bytes plainBytes compares with, each repeated over 32 bytes, kept in
+// memory for the reason ByteConstants gives.
+struct alignas(32) PlainNameConstants {
+  std::array<char, 32> caseBits;     // 0x20, which makes a capital letter small
+  std::array<char, 32> smallA;       // 'a'
+  std::array<char, 32> above25;      // 102, which takes a byte above 25 to the top bit
+  std::array<char, 32> underscores;  // '_'
+  std::array<char, 32> returns;      // '\r'
+};
+extern const PlainNameConstants kPlainNameConstants;
+
+// The bits of the 32 bytes at p that are no name's, neither letters, digits
+// nor underscores; and that are no digits; and the bytes outside ASCII or
 // carriage returns.
 struct PlainBytes {
-  std::uint32_t named;
-  std::uint32_t digits;
+  std::uint32_t unnamed;
+  std::uint32_t nonDigits;
   std::uint32_t unusual;
 };
 
-// Whether each byte of offset, a byte less a base, is at most top: then
-// min(offset, top) is itself.
-inline __m256i upTo(__m256i offset, char top) {
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(top)), offset);
-}
-
 inline PlainBytes plainBytes(const char* p) {
+  const PlainNameConstants& c = kPlainNameConstants;
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i digits = upTo(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), 9);
-  // A letter of either case, and no other byte, is a lower-case letter with bit 5 set.
-  const __m256i letters =
-      upTo(_mm256_sub_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a')), 25);
-  const __m256i named =
-      _mm256_or_si256(_mm256_or_si256(digits, letters), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('_')));
-  const __m256i unusual = _mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(named)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(digits)),
+  const __m256i nonDigits = noDigit(bytes);
+  // A letter of either case, and no other byte, is a small letter with bit 5 set.
+  const __m256i nonLetters = _mm256_adds_epu8(
+      _mm256_sub_epi8(_mm256_or_si256(bytes, repeated(c.caseBits)), repeated(c.smallA)), repeated(c.above25));
+  const __m256i unnamed = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, repeated(c.underscores)),
+                                              _mm256_and_si256(nonDigits, nonLetters));
+  const __m256i unusual = _mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, repeated(c.returns)));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(unnamed)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(nonDigits)),
           static_cast<std::uint32_t>(_mm256_movemask_epi8(unusual))};
 }
 
@@ -221,18 +229,18 @@ template <>
 inline bool isPlainName<LineScan::avx2>(const LineText& line) {
   const std::size_t size = line.text.size();
   const detail::PlainBytes low = detail::plainBytes(line.text.data());
-  std::uint64_t named = low.named;
-  std::uint64_t digits = low.digits;
+  std::uint64_t unnamed = low.unnamed;
+  std::uint64_t nonDigits = low.nonDigits;
   std::uint64_t unusual = low.unusual;
   if (size > 32) {
     const detail::PlainBytes high = detail::plainBytes(line.text.data() + 32);
-    named |= std::uint64_t{high.named} << 32;
-    digits |= std::uint64_t{high.digits} << 32;
+    unnamed |= std::uint64_t{high.unnamed} << 32;
+    nonDigits |= std::uint64_t{high.nonDigits} << 32;
     unusual |= std::uint64_t{high.unusual} << 32;
   }
   const std::uint64_t inName = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(line.comma1));
-  return _bzhi_u64(unusual, static_cast<unsigned>(size)) == 0 && (inName & ~named) == 0 &&
-         (inName & ~digits) != 0;
+  return _bzhi_u64(unusual, static_cast<unsigned>(size)) == 0 && (inName & unnamed) == 0 &&
+         (inName & nonDigits) != 0;
 }
 
 TRACESTAT_AVX2_END

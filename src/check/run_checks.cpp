@@ -95,7 +95,7 @@ namespace {
 // it) and beyond 100000, where those digits leave no fraction: events a
 // fraction apart are written at one time.
 bool isCoarse(std::string_view text, double t) {
-  return std::fabs(t) >= 1e5 && !detail::timeDigits(text).overSix;
+  return std::fabs(t) >= 1e5 && (detail::isShortExponentForm(text) || !detail::timeDigits(text).overSix);
 }
 
 std::string_view nameOf(Event event) { return kEventNames[static_cast<std::size_t>(event)]; }

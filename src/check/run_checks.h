@@ -36,6 +36,16 @@ struct TimeDigits {
   bool fraction = false;
 };
 
+// Whether text has the form %g gives times from 1e6 on, such as
+// 1.50073e+06, told from its size and two bytes: then timeDigits has
+// nothing to say of it. An exponent mark four bytes from the end leaves at
+// most seven bytes before it, one of them a point when there are seven, so
+// at most six digits; and a time with an exponent has no fraction.
+[[gnu::always_inline]] inline bool isShortExponentForm(std::string_view text) {
+  const std::size_t size = text.size();
+  return size - 5 <= 6 && (text[size - 4] | 0x20) == 'e' && (size < 11 || text[1] == '.');
+}
+
 // timeDigits eight bytes at a time, for any size on any processor.
 [[gnu::noinline]] TimeDigits timeDigitsByWords(std::string_view text);
 
@@ -99,7 +109,9 @@ class RunChecks {
     const int record = recordOf(event);
     const ElementStats& stats = recordAt(state_, record);
     // Where an entering entity already is, before it enters again: the
-    // list's count when it is not inside.
+    // list's count when it is not inside. Looked up before the entry is
+    // made, not after it, where the lookup waits on the entry's stores: the
+    // checker then ran about 5% slower on a trace of fixed times.
     const bool entering = isEnter(event);
     const int inside = entering ? stats.list.find(id) : 0;
     const int before = entering ? stats.list.count : 0;
@@ -197,8 +209,8 @@ class RunChecks {
   // Inline: every line's time comes here until one has more than six digits.
   [[gnu::always_inline]] void noteTimeDigits(std::string_view timeText) {
     // Six characters hold at most six digits: a %g time is read no further
-    // once a fraction was seen.
-    if (timeText.size() <= 6 && fractionalTimes_) {
+    // once a fraction was seen, nor one with an exponent at all.
+    if ((timeText.size() <= 6 && fractionalTimes_) || detail::isShortExponentForm(timeText)) {
       return;
     }
     const detail::TimeDigits digits = detail::timeDigits(timeText);

@@ -33,9 +33,19 @@ void TraceChecker::checkUnusualLine(const LineText& line, Event event) {
 }
 
 void TraceChecker::checkPlainName(std::string_view name) {
+  // A plain name has no white space around it to trim, and one longer than
+  // any event name but by one is near none: it looks like no event.
+  if (name.size() <= kLongestEventName + 1) {
+    checkShortPlainName(name);
+    return;
+  }
   findings_.atLine(findings_.line() + 1);
-  // A plain name has no white space around it to trim.
-  const Suggestion suggestion = name.size() > kLongestEventName + 1 ? Suggestion{} : suggestEvent(name);
+  LineChecks::checkSkippedName(findings_, name, Suggestion{});
+}
+
+void TraceChecker::checkShortPlainName(std::string_view name) {
+  findings_.atLine(findings_.line() + 1);
+  const Suggestion suggestion = suggestEvent(name);
   LineChecks::checkSkippedName(findings_, name, suggestion);
   run_.skipped(findings_, suggestion.event);
 }

@@ -93,8 +93,13 @@ class TraceChecker {
   }
   template <LineScan kScan>
   void checkUnusualLine(const LineText& line, Event event);
-  // checkLine for a line that isPlainName takes, of that name.
+  // checkLine for a line that isPlainName takes, of that name. Out of line,
+  // though every such line comes here: inlined, it made the reading loop
+  // slower on traces without such lines.
   [[gnu::noinline]] void checkPlainName(std::string_view name);
+  // checkPlainName for a name short enough to be near an event's; apart, so
+  // that the usual long name takes no stack frame.
+  [[gnu::noinline]] void checkShortPlainName(std::string_view name);
 
   Findings findings_;
   LineChecks lineChecks_;

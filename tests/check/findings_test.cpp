@@ -157,6 +157,48 @@ TEST(FindingsTest, ASettingTurnsAKindOffOrMakesItAnError) {
   EXPECT_EQ(findingsOnLine(check(trace).output, 2), std::vector<std::string>{"warning trailing-text"});
 }
 
+// tally counts a finding as open does and says whether and how open would
+// print it; the fast road's plain names are counted through it.
+TEST(FindingsTest, TallyCountsAsOpenDoes) {
+  const struct {
+    KindSetting setting;
+    bool quiet;
+    std::optional<Severity> first;
+    std::string onLine2;
+  } cases[] = {
+      {KindSetting::asFound, false, Severity::warning, "warning unknown-event"},
+      {KindSetting::error, false, Severity::error, "error unknown-event"},
+      {KindSetting::off, false, std::nullopt, ""},
+      {KindSetting::asFound, true, std::nullopt, ""},
+  };
+  for (const auto& [setting, quiet, first, onLine2] : cases) {
+    SCOPED_TRACE(static_cast<int>(setting) * 2 + quiet);
+    CheckOptions options{1, quiet};
+    options.kinds[static_cast<std::size_t>(FindingKind::unknownEvent)] = setting;
+    std::ostringstream out;
+    Findings findings(out, "t", options);
+    findings.atLine(3);
+    EXPECT_EQ(findings.tally(FindingKind::unknownEvent), first);
+    findings.atLine(4);
+    // Beyond the limit of one a kind.
+    EXPECT_EQ(findings.tally(FindingKind::unknownEvent), std::nullopt);
+    const bool counted = setting != KindSetting::off;
+    EXPECT_EQ(findings.count(FindingKind::unknownEvent), counted ? 2u : 0u);
+    EXPECT_EQ(findings.count(first.value_or(Severity::warning)), counted ? 2u : 0u);
+    EXPECT_EQ(findings.firstLine(FindingKind::unknownEvent), counted ? 3u : 0u);
+    EXPECT_EQ(findings.unshown(), counted ? (quiet ? 2u : 1u) : 0u);
+    EXPECT_EQ(out.str(), "");
+
+    CheckOptions printAll = kPrintAll;
+    printAll.kinds = options.kinds;
+    const std::string trace = "vsim,0,1\nur_ed_uni_and_more,1,1\nanother_plain_name,1,1\n";
+    const std::vector<std::string> expected =
+        onLine2.empty() ? std::vector<std::string>{} : std::vector<std::string>{onLine2};
+    printAll.quiet = quiet;
+    EXPECT_EQ(findingsOnLine(check(trace, printAll).output, 2), expected);
+  }
+}
+
 TEST(FindingsTest, AnOverflowCannotBeTurnedOff) {
   // tracestat writes no report after one, so the trace must not pass.
   std::string trace;

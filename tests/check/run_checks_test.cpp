@@ -72,6 +72,20 @@ void expectTimeDigits(std::string_view text) {
     EXPECT_EQ(inOne.fraction, expected.fraction) << text << " in " << int{fill};
     EXPECT_EQ(byWords.overSix, expected.overSix) << text << " in " << int{fill};
     EXPECT_EQ(byWords.fraction, expected.fraction) << text << " in " << int{fill};
+    if (detail::isShortExponentForm(time)) {
+      EXPECT_FALSE(expected.overSix || expected.fraction) << text << " in " << int{fill};
+    }
+  }
+}
+
+TEST(RunChecksTest, ShortExponentFormsAreToldByTheirSize) {
+  for (const std::string_view text : {"1.50073e+06", "1.5E-07", "123456e+06", "1e+06", "-1.5e+06"}) {
+    EXPECT_TRUE(detail::isShortExponentForm(text)) << text;
+  }
+  // Seven digits, a form with six that is not %g's, and an exponent of three digits.
+  for (const std::string_view text :
+       {"1234567e+06", "12.3456e+06", "1.500735e+06", "1.5e+106", "1.50073", "e+06", "", "150073e+6"}) {
+    EXPECT_FALSE(detail::isShortExponentForm(text)) << text;
   }
 }
 
@@ -85,6 +99,13 @@ TEST(RunChecksTest, TimeDigitsAreReadAsWritten) {
                                "1.50073e+06",
                                "1.50073E+06",
                                "1.234567e+06",
+                               "1.50073e-06",
+                               "123456e+06",
+                               "1234567e+06",
+                               "12.3456e+06",
+                               "-1.5007e+06",
+                               "1.5e+06e+07",
+                               "1.5e+106",
                                "0.000001234567",
                                "0.0000012345",
                                "000000001234567",
@@ -124,6 +145,25 @@ TEST(RunChecksTest, TimeDigitsAreReadAsWritten) {
   for (int i = 0; i < 3000; ++i) {
     expectTimeDigits(i % 2 == 0 ? randomPlainNumber(random) : randomField(random));
   }
+}
+
+// An entity already inside is found wherever it stands, by its oldest entry,
+// and one that is not inside is not, however many others are.
+TEST(RunChecksTest, AnEntityEnteringAgainIsFoundByItsOldestEntry) {
+  const std::string output =
+      check("ured_uni,1,1\nured_uni,2,2\nured_uni,3,3\nured_uni,2,4\nured_uni,2,5\nured_uni,4,6\nvsim,0,7\n")
+          .output;
+  EXPECT_EQ(findingsOnLine(output, 3), (std::vector<std::string>{}));
+  EXPECT_EQ(findingsOnLine(output, 4), (std::vector<std::string>{"warning enter-inside"}));
+  EXPECT_NE(output.find("t:4: warning: ured_uni of entity 2, which is already in the universal queue (since "
+                        "time 2)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("t:5: warning: ured_uni of entity 2, which is already in the universal queue (since "
+                        "time 2)"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(findingsOnLine(output, 6), (std::vector<std::string>{}));
 }
 
 TEST(RunChecksTest, EventsAfterTheEndAreReportedOnceAndASecondEndEachTime) {
