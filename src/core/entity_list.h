@@ -139,8 +139,10 @@ inline void EntityList::add(EntityId id, double t) {
 }
 
 inline int EntityList::find(EntityId id) const {
-  // The usual leave is of the oldest entry: tested apart, so that the
-  // removal knows its place.
+  // The oldest entry tested apart, as the usual leave finds it (see
+  // ElementStatsOf::leave, which tests it before calling this): a plain
+  // loop from the oldest cost tracestat's reading loop about one
+  // instruction a line more (bench/run.sh --instructions).
   if (count > 0 && ids_[first_] == id) {
     return 0;
   }

@@ -10,19 +10,10 @@ namespace {
 // processor. The usual line calls nothing: a line that is no event, or an
 // event of the usual shape whose entity finds room; a full list is declined,
 // for the general road to end the run there.
-struct ApplyToRun {
-  RunState& state;
+struct ApplyToRun : OwnEventSink<ApplyToRun> {
+  explicit ApplyToRun(RunState& state) noexcept : state(state) {}
 
-  // Its own sink, so that the loop reaches the state through one pointer,
-  // not through an EventSink's too.
-  template <LineScan kScan>
-  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    return EventSink<ApplyToRun>{*this}.fast(text, scan);
-  }
-  template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    EventSink<ApplyToRun>{*this}(text, scan);
-  }
+  RunState& state;
 
   [[gnu::always_inline]] bool usual(Event event, const TraceLine& fields, const LineText&) const {
     return event == Event::none || applyEventIfRoom(state, event, fields.id, fields.time);

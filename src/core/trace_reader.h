@@ -62,6 +62,21 @@ struct EventSink {
   }
 };
 
+// A handler that is its own sink: the base gives it EventSink's two roads
+// on itself, so that a reading holds one object, and the loop reaches the
+// handler through one pointer.
+template <typename Handler>
+struct OwnEventSink {
+  template <LineScan kScan>
+  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    return EventSink<Handler>{static_cast<Handler&>(*this)}.fast(text, scan);
+  }
+  template <LineScan kScan>
+  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
+    EventSink<Handler>{static_cast<Handler&>(*this)}(text, scan);
+  }
+};
+
 // A sink for readLines that applies every line to a run state as tracestat
 // does, except that where tracestat ends the program without a report, at
 // an entity that would make a list overflow, it stops applying lines and
@@ -70,18 +85,9 @@ struct EventSink {
 // RunStateOf either kind of list: with a WideEntityList, the lists' capacity
 // is theirs.
 template <class State>
-class GuardedRunOf {
+class GuardedRunOf : public OwnEventSink<GuardedRunOf<State>> {
  public:
   explicit GuardedRunOf(State& state) noexcept : state_(state) {}
-
-  template <LineScan kScan>
-  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    return EventSink<GuardedRunOf>{*this}.fast(text, scan);
-  }
-  template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    EventSink<GuardedRunOf>{*this}(text, scan);
-  }
 
   // The line that would have overflowed a list; 0 when none did.
   std::uint64_t overflowLine() const noexcept { return overflowLine_; }

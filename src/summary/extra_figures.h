@@ -158,19 +158,10 @@ using ExtraTally = ExtraTallyOf<EntityList>;
 // GuardedRun's reading, the same run and the same verdict, that also takes
 // down what the further figures need of every event it applies.
 template <class List>
-class ExtraRunOf {
+class ExtraRunOf : public OwnEventSink<ExtraRunOf<List>> {
  public:
   ExtraRunOf(RunStateOf<List>& state, std::span<const WaitLimit> limits)
       : state_(&state), tally_(limits, state.queueUni.list.capacity()), run_(state) {}
-
-  template <LineScan kScan>
-  [[gnu::always_inline]] bool fast(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    return EventSink<ExtraRunOf>{*this}.fast(text, scan);
-  }
-  template <LineScan kScan>
-  [[gnu::always_inline]] void operator()(const LineText& text, std::integral_constant<LineScan, kScan> scan) {
-    EventSink<ExtraRunOf>{*this}(text, scan);
-  }
 
   // As GuardedRun's.
   std::uint64_t overflowLine() const noexcept { return run_.overflowLine(); }
